@@ -116,6 +116,9 @@ struct RunResults {
   TaTZpoint BoundaryPoints;  // entries 0 .. BoundaryLast are valid
   int BoundaryLast = -1;
   std::vector<TXclass> CompositionList;
+  // The exact Y of every row computed: entry r is the Y of matrix row r + 1
+  // (the matrix's Y labels are rounded).
+  std::vector<double> RowY;
   std::vector<TNode> NodeList;
   std::vector<TOtherSpecialPoint> OtherSpecialPoints;
 };

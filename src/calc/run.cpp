@@ -178,6 +178,7 @@ RunOutcome TRun::Run(const RunOverrides& overrides) {
 
   Results.NodeList.clear();
   Results.OtherSpecialPoints.clear();
+  Results.RowY.clear();
   observer_->WorkingSeries(Phases.SolutionList().Names());
   observer_->WorkingAxisIncrement(WorkingAxisIncrement);
   Results.PhaseMatrix.SetSize(0, 0);
@@ -370,6 +371,7 @@ void TRun::RowStep() {
 
   TPhaseMatrix& matrix = Results.PhaseMatrix;
   ++RowIndex;
+  Results.RowY.push_back(CurrentY);
   if (RowIndex > 1) matrix.SetRowCount(RowIndex + 2);
   const int row = RowIndex + 1;
   matrix.SetCell(0, row, FormatFloat("0.######", CurrentY, separators_));

@@ -1,0 +1,83 @@
+// The Gibbs energy of any phase of an assembled system at any composition and
+// condition, with its first and second derivative in the composition: what
+// the refinement of a run, the equilibrium at a point and the checks of a
+// tangent ask for.
+//
+// A PhaseModel copies the assembled pieces of every phase (solution phases
+// and point phases) from TPhaseFunctions and compiles them into parsers of
+// its own, so that it never disturbs the run's evaluators. Evaluation is
+// stateless: at temperature T the piece used is the last piece (in assembly
+// order) whose range covers T; when none does, the piece whose range lies
+// nearest to T. A solution phase exists only inside its composition window
+// [Xmin, Xmax] (the window of its last piece); outside it, or where its
+// expression faults, Evaluate gives ok = false.
+//
+// Derivatives come from forward-mode differentiation of the compiled
+// expression (expression/derivatives.h), with X seeded (x, 1, 0) and SID
+// seeded with the ideal mixing entropy and its derivatives
+// (s' = -R ln(x/(1-x)), s'' = -R/(x(1-x))).
+//
+// Conditions: `y` is the run's Y quantity. With the Y item Temperature, T = y
+// and P the run's pressure; with Pressure, P = y and T the run's temperature;
+// with Y, the variable Y = y and T, P the run's values.
+//
+// Not thread-safe: evaluation writes the parsers' variable cells. Copying is
+// not allowed; make one model per thread.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "thermo/phase_functions.h"
+
+namespace binodal {
+
+struct GibbsPoint {
+  bool ok = false;  // false: the phase does not exist at this point
+  double g = 0;     // J/mol
+  double dg = 0;    // dG/dx
+  double d2g = 0;   // d2G/dx2
+};
+
+class PhaseModel {
+ public:
+  // Copies and compiles the pieces of every phase of `phases` (after a
+  // successful BuildPhaseFunctions in run mode). `y_item`: 0 Temperature, 1
+  // Pressure, 2 Y; `run_t` and `run_p` the run's fixed T and P. Solution
+  // phases come first, in SolutionList order, then the point phases in
+  // PointPhaseList order.
+  PhaseModel(const TPhaseFunctions& phases, int y_item, double run_t, double run_p);
+  ~PhaseModel();
+  PhaseModel(const PhaseModel&) = delete;
+  PhaseModel& operator=(const PhaseModel&) = delete;
+
+  [[nodiscard]] std::size_t Count() const;
+  [[nodiscard]] const std::string& Name(std::size_t phase) const;
+  // -1 when no phase has that name (compared without regard to letter case).
+  [[nodiscard]] int Index(std::string_view name) const;
+  [[nodiscard]] bool IsPointPhase(std::size_t phase) const;
+  // The composition of a point phase; -1 for a solution phase.
+  [[nodiscard]] double PointX(std::size_t phase) const;
+  // The composition window of a solution phase ([x, x] for a point phase).
+  [[nodiscard]] double Xmin(std::size_t phase) const;
+  [[nodiscard]] double Xmax(std::size_t phase) const;
+
+  // G and its derivatives in x of `phase` at composition x and condition y.
+  // For a point phase x is ignored and the derivatives are 0. At x = 0 or 1
+  // the value is the engine's (derivatives may be infinite).
+  [[nodiscard]] GibbsPoint Evaluate(std::size_t phase, double x, double y);
+  // The value only (faster); ok = false as above.
+  [[nodiscard]] GibbsPoint Value(std::size_t phase, double x, double y);
+
+  // The temperature a condition y stands for.
+  [[nodiscard]] double Temperature(double y) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace binodal
