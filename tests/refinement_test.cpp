@@ -1,1 +1,307 @@
+#include "calc/refinement.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calc/refinement_steps.h"
+#include "support/phase_matrix.h"
+
+namespace binodal {
+namespace {
+
+using testing_support::MatrixOf;
+
+// Splits "A A E B" into cells.
+std::vector<std::string> Cells(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> cells;
+  for (std::string cell; in >> cell;) cells.push_back(cell);
+  return cells;
+}
+
+// Compositions 0, 0.1, ... 1 (as many as cells).
+std::vector<TXclass> Columns(std::size_t count) {
+  std::vector<TXclass> columns;
+  for (std::size_t c = 0; c < count; ++c) {
+    const double x = static_cast<double>(c) / static_cast<double>(count - 1);
+    columns.push_back({std::to_string(x), x});
+  }
+  return columns;
+}
+
+// The items of one row written as cells.
+std::vector<RowItem> Row(const std::string& text) {
+  const std::vector<std::string> cells = Cells(text);
+  std::vector<std::string> header{" Y/X"};
+  std::vector<std::string> row{"1"};
+  for (const TXclass& column : Columns(cells.size())) header.push_back(column.Caption);
+  row.insert(row.end(), cells.begin(), cells.end());
+  return ReadRow(MatrixOf({header, row}), Columns(cells.size()), 1);
+}
+
+RowItem Segment(const std::string& phase, int first, int last, double x_left, double x_right) {
+  RowItem item;
+  item.Phase = phase;
+  item.FirstCol = first;
+  item.LastCol = last;
+  item.XLeft = x_left;
+  item.XRight = x_right;
+  return item;
+}
+RowItem Stretch(const std::string& left, const std::string& right, int first, int last,
+                double x_left, double x_right) {
+  RowItem item;
+  item.TwoPhase = true;
+  item.PhaseLeft = left;
+  item.PhaseRight = right;
+  item.FirstCol = first;
+  item.LastCol = last;
+  item.XLeft = x_left;
+  item.XRight = x_right;
+  return item;
+}
+
+TEST(RefinementRowTest, RowsReadIntoSegmentsAndStretches) {
+  // A two-phase field of three columns between two solutions.
+  EXPECT_EQ(Row("A A E E E B"),
+            (std::vector<RowItem>{Segment("A", 1, 2, 0, 0.2), Stretch("A", "B", 3, 5, 0.2, 1),
+                                  Segment("B", 6, 6, 1, 1)}));
+  // Two fields touching: a two-phase field narrower than a column between them.
+  EXPECT_EQ(Row("A A B B B"),
+            (std::vector<RowItem>{Segment("A", 1, 2, 0, 0.25), Stretch("A", "B", 3, 2, 0.25, 0.5),
+                                  Segment("B", 3, 5, 0.5, 1)}));
+  // A point phase inside a solution: both neighbours touch it.
+  EXPECT_EQ(
+      Row("L L AB-(C) L L"),
+      (std::vector<RowItem>{Segment("L", 1, 2, 0, 0.25), Stretch("L", "AB-(C)", 3, 2, 0.25, 0.5),
+                            Segment("AB-(C)", 3, 3, 0.5, 0.5),
+                            Stretch("AB-(C)", "L", 4, 3, 0.5, 0.75), Segment("L", 4, 5, 0.75, 1)}));
+  // "E" at the start with no phase before it: a stretch open on the left.
+  EXPECT_EQ(Row("E E A A A"),
+            (std::vector<RowItem>{Stretch("", "A", 1, 2, 0, 0.5), Segment("A", 3, 5, 0.5, 1)}));
+  // A miscibility gap: the same phase on both sides.
+  EXPECT_EQ(Row("A E E A A")[1], Stretch("A", "A", 2, 3, 0, 0.75));
+}
+
+TEST(RefinementRowTest, ChangesBetweenRowsAreClassified) {
+  using K = RowChangeKind;
+  struct Case {
+    const char* name;
+    const char* upper;
+    const char* lower;
+    K kind;
+    std::vector<std::string> phases;
+    bool in_upper;
+    bool right_end;
+    std::vector<double> x;
+  };
+  const Case cases[] = {
+      {"eutectic of a liquid between the two ends of a gap",
+       "F F E E L L L E E F F",
+       "F F F E E E E E E F F",
+       K::kThreePhase,
+       {"F", "L", "F"},
+       true,
+       false,
+       {0.1, 0.5, 0.9}},
+      {"peritectic: a phase forms between two others",
+       "A A E E E E E E E L L",
+       "A A E E P E E E E L L",
+       K::kThreePhase,
+       {"A", "P", "L"},
+       false,
+       false,
+       {0.1, 0.4, 0.9}},
+      {"monotectoid: the second end of a gap vanishes",
+       "A A E A A A E E E H H",
+       "A A A E E E E E E H H",
+       K::kThreePhase,
+       {"A", "A", "H"},
+       true,
+       false,
+       {0.1, 0.4, 0.9}},
+      {"melting at the right end, narrower than a column",
+       "L L L L L L L L L L L",
+       "L L L L L L L L L L S",
+       K::kEdge,
+       {"S", "L"},
+       false,
+       true,
+       {1}},
+      {"melting at the left end",
+       "L L L L L L L L L L L",
+       "S E E L L L L L L L L",
+       K::kEdge,
+       {"S", "L"},
+       false,
+       false,
+       {0}},
+      {"a gap opens below",
+       "A A A A A A A A A A A",
+       "A A A E E E A A A A A",
+       K::kGap,
+       {"A"},
+       false,
+       false,
+       {0.4}},
+      {"a gap closes below",
+       "B A E E A A A A A A A",
+       "B A A A A A A A A A A",
+       K::kGap,
+       {"A"},
+       true,
+       false,
+       {0.25}},
+      {"a compound melts congruently",
+       "L L L L L L L L L L L",
+       "L L E C-(C) E L L L L L L",
+       K::kInsideField,
+       {"C-(C)", "L"},
+       false,
+       false,
+       {0.3}},
+      {"a solution's field closes inside another's",
+       "A E B B E A A A A A A",
+       "A A A A A A A A A A A",
+       K::kInsideField,
+       {"B", "A"},
+       true,
+       false,
+       {0.25}},
+      {"melting and eutectic between the same two rows",
+       "L L L E E C-(C) E E E D-(C) D-(C)",
+       "H E E E E C-(C) E E E D-(C) D-(C)",
+       K::kEdgeSwap,
+       {"H", "L", "C-(C)"},
+       true,
+       false,
+       {0, 0.1, 0.5}},
+      {"two fields vanish at once",
+       "A E B E C E D E E E E",
+       "A E E E E E D E E E E",
+       K::kUnresolved,
+       {"B", "C"},
+       false,
+       false,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RowComparison comparison = CompareRows(Row(c.upper), Row(c.lower));
+    ASSERT_EQ(comparison.Changes.size(), 1u);
+    const RowChange& change = comparison.Changes[0];
+    EXPECT_EQ(change.Kind, c.kind);
+    EXPECT_EQ(change.Phases, c.phases);
+    if (c.kind == K::kUnresolved) continue;
+    EXPECT_EQ(change.InUpperRow, c.in_upper);
+    EXPECT_EQ(change.RightEnd, c.right_end);
+    ASSERT_EQ(change.X.size(), c.x.size());
+    for (std::size_t k = 0; k < c.x.size(); ++k) EXPECT_NEAR(change.X[k], c.x[k], 1e-12) << k;
+  }
+}
+
+TEST(RefinementRowTest, StretchesOfOneFieldPairAcrossRows) {
+  // The field moves by a column: the same field; no change.
+  RowComparison same = CompareRows(Row("A A E E B B"), Row("A E E E B B"));
+  EXPECT_TRUE(same.Changes.empty());
+  EXPECT_EQ(same.SameStretches, (std::vector<std::pair<int, int>>{{1, 1}}));
+  // Items: L, L|C, C, C|L, L above; the stretches right of the new field
+  // continue, the ones touching it begin.
+  const RowComparison congruent = CompareRows(Row("A E L L L L L E B"), Row("A E L L E C E L B"));
+  ASSERT_EQ(congruent.Changes.size(), 1u);
+  EXPECT_EQ(congruent.SameStretches, (std::vector<std::pair<int, int>>{{1, 1}, {3, 7}}));
+}
+
+TEST(RefinementRowTest, InvariantsAreNamedByWhichPhasesAreLiquid) {
+  struct Case {
+    const char* a;
+    const char* b;
+    const char* c;
+    bool b_above;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"FCC_A1", "LIQUID", "FCC_A1", true, kEutectic},
+      {"FCC_A1", "LIQUID", "BCT_A5", true, kEutectic},
+      {"LIQUID", "LIQUID", "FCC", true, kMonotectic},
+      {"LIQUID", "Liq", "liquid", true, kInvariant},
+      {"ALPHA", "BETA", "GAMMA", true, kEutectoid},
+      {"FCC_A1", "FCC_A1", "HCP_A3", true, kMonotectoid},
+      {"L", "BETA", "GAMMA", true, kInvariant},
+      {"ALPHA", "BETA", "LIQUID", false, kPeritectic},
+      {"L", "AB2-(C)", "BETA", false, kPeritectic},
+      {"LIQUID", "BETA", "LIQUID", false, kSyntectic},
+      {"ALPHA", "BETA", "GAMMA", false, kPeritectoid},
+      {"ALPHA", "LIQUID", "GAMMA", false, kInvariant},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InvariantKind(c.a, c.b, c.c, c.b_above), c.kind)
+        << c.a << " " << c.b << " " << c.c << " " << c.b_above;
+  }
+  for (const char* liquid : {"LIQUID", "liquid", "Liq", "LIQ2", "L", "l"}) {
+    EXPECT_TRUE(IsLiquidPhase(liquid)) << liquid;
+  }
+  for (const char* solid : {"LAVES", "LI", "FCC_A1", "", "SLIQ", "L12", "ALIQUID"}) {
+    EXPECT_FALSE(IsLiquidPhase(solid)) << solid;
+  }
+}
+
+RowStretch Ends(int item, double y, const std::string& left, const std::string& right,
+                double x_left, double x_right) {
+  RefinedBoundary b;
+  b.Y = y;
+  b.PhaseLeft = left;
+  b.PhaseRight = right;
+  b.XLeft = x_left;
+  b.XRight = x_right;
+  b.Refined = true;
+  return {item, b};
+}
+
+TEST(RefinementLineTest, LinesFollowTheirFieldAndEndOnItsPoints) {
+  // A liquid + solid field over three rows, ending on a eutectic between rows
+  // 2 and 3; below it the solid's gap over one row.
+  const std::vector<std::vector<RowStretch>> rows = {
+      {Ends(1, 30, "A", "L", 0.10, 0.50)},
+      {Ends(1, 20, "A", "L", 0.12, 0.45), Ends(3, 20, "L", "A", 0.7, 0.9)},
+      {Ends(1, 10, "A", "L", 0.13, 0.41)},
+      {Ends(1, 0, "A", "A", 0.14, 0.95)},
+  };
+  const std::vector<std::vector<std::pair<int, int>>> same = {{{1, 1}}, {{1, 1}}, {}};
+  RowPoint eutectic;
+  eutectic.Point.Kind = kEutectic;
+  eutectic.Point.Y = 5;
+  eutectic.Point.Phases = {{"A", 0.135}, {"L", 0.4}, {"A", 0.96}};
+  eutectic.Between = 2;
+  RowPoint elsewhere = eutectic;  // between other rows: ends no line here
+  elsewhere.Point.Y = 25;
+  elsewhere.Between = 0;
+  elsewhere.Point.Phases = {{"X", 0.5}};
+  const std::vector<BoundaryLine> lines = JoinLines(rows, same, {elsewhere, eutectic}, 0.2);
+  // The one-row field "L + A" near no point has one point per line: no line.
+  ASSERT_EQ(lines.size(), 4u);
+  const auto points = [](const BoundaryLine& line) {
+    std::vector<std::pair<double, double>> out;
+    for (const BoundaryLine::Point& p : line.Points) out.emplace_back(p.Y, p.X);
+    return out;
+  };
+  using Points = std::vector<std::pair<double, double>>;
+  EXPECT_EQ(lines[0].Field, "A + L");
+  EXPECT_EQ(lines[0].Phase, "A");
+  EXPECT_EQ(points(lines[0]), (Points{{30, 0.10}, {20, 0.12}, {10, 0.13}, {5, 0.135}}));
+  EXPECT_EQ(lines[1].Field, "A + L");
+  EXPECT_EQ(lines[1].Phase, "L");
+  EXPECT_EQ(points(lines[1]), (Points{{30, 0.5}, {20, 0.45}, {10, 0.41}, {5, 0.4}}));
+  // The gap below begins on the eutectic's two ends of A.
+  EXPECT_EQ(lines[2].Field, "A + A");
+  EXPECT_EQ(points(lines[2]), (Points{{5, 0.135}, {0, 0.14}}));
+  EXPECT_EQ(points(lines[3]), (Points{{5, 0.96}, {0, 0.95}}));
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].Line, static_cast<int>(i) + 1);
+}
+
+}  // namespace
+}  // namespace binodal

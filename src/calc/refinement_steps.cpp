@@ -108,12 +108,14 @@ class RowComparer {
       prev_u = next_u;
       prev_l = next_l;
     }
+    result.SameStretches.insert(result.SameStretches.end(), extra_same_.begin(), extra_same_.end());
+    std::sort(result.SameStretches.begin(), result.SameStretches.end());
     return result;
   }
 
  private:
   // The unmatched segments [u0, u1) of the upper row and [l0, l1) of the lower.
-  RowChange Classify(int u0, int u1, int l0, int l1, bool left_anchor, bool right_anchor) const {
+  RowChange Classify(int u0, int u1, int l0, int l1, bool left_anchor, bool right_anchor) {
     const int nu = u1 - u0;
     const int nl = l1 - l0;
     RowChange change;
@@ -189,17 +191,32 @@ class RowComparer {
       const RowItem* a_right =
           right_anchor ? &r[static_cast<std::size_t>(s[static_cast<std::size_t>(first) + 2])]
                        : nullptr;
+      const std::vector<int>& so = in_upper ? sl_ : su_;
+      const int other_first = in_upper ? l0 : u0;  // the other row's first segment after the block
+      // The field beyond the a that is not matched continues the field
+      // beyond the other row's a.
+      const auto pair = [&](int r_item, int o_item) {
+        extra_same_.emplace_back(in_upper ? r_item : o_item, in_upper ? o_item : r_item);
+      };
       change.InUpperRow = in_upper;
       if (a_left != nullptr && q.Phase == a_left->Phase && p.Phase != q.Phase) {
         change.Kind = RowChangeKind::kInsideField;
         change.Phases = {p.Phase, q.Phase};
         change.X = {MiddleX(p)};
+        if (right_anchor) {
+          pair(s[static_cast<std::size_t>(first) + 1] + 1,
+               so[static_cast<std::size_t>(other_first) - 1] + 1);
+        }
         return change;
       }
       if (a_right != nullptr && p.Phase == a_right->Phase && p.Phase != q.Phase) {
         change.Kind = RowChangeKind::kInsideField;
         change.Phases = {q.Phase, p.Phase};
         change.X = {MiddleX(q)};
+        if (left_anchor) {
+          pair(s[static_cast<std::size_t>(first)] - 1,
+               so[static_cast<std::size_t>(other_first)] - 1);
+        }
         return change;
       }
     }
@@ -220,6 +237,7 @@ class RowComparer {
   const std::vector<RowItem>& lower_;
   std::vector<int> su_;  // item indices of the single-phase segments
   std::vector<int> sl_;
+  std::vector<std::pair<int, int>> extra_same_;  // stretches paired across a change
 };
 
 // One dimension of the exact Euclidean distance transform (Felzenszwalb and
