@@ -303,5 +303,83 @@ TEST(RefinementLineTest, LinesFollowTheirFieldAndEndOnItsPoints) {
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].Line, static_cast<int>(i) + 1);
 }
 
+
+// Fields over rows Y = 40, 30, 20, 10, 0 written as cells.
+struct Fields {
+  explicit Fields(const std::vector<std::string>& rows) {
+    for (const std::string& row : rows) items.push_back(Row(row));
+    for (std::size_t r = 0; r < items.size(); ++r) {
+      grid.RowY.push_back(40.0 - 10.0 * static_cast<double>(r));
+      extents.emplace_back();
+      for (const RowItem& item : items[r]) extents.back().emplace_back(item.XLeft, item.XRight);
+    }
+    for (const TXclass& column : Columns(Cells(rows.front()).size())) {
+      grid.ColumnX.push_back(column.X);
+    }
+    grid.Items = &items;
+    grid.Extents = &extents;
+  }
+  std::vector<std::vector<RowItem>> items;
+  std::vector<std::vector<std::pair<double, double>>> extents;
+  FieldGrid grid;
+};
+
+TEST(RefinementFieldTest, OneFieldLabelledAtItsCentreWithTheWholeBox) {
+  const std::string row = "L L L L L L L L L L L";
+  Fields f({row, row, row, row, row});
+  f.extents.assign(5, {{0.0, 1.0}});
+  const std::vector<PhaseField> fields = FindFields(f.grid);
+  ASSERT_EQ(fields.size(), 1u);
+  EXPECT_EQ(fields[0].Name, "L");
+  EXPECT_EQ(fields[0].Phases, std::vector<std::string>{"L"});
+  EXPECT_DOUBLE_EQ(fields[0].X, 0.5);
+  EXPECT_DOUBLE_EQ(fields[0].Y, 20);
+  EXPECT_DOUBLE_EQ(fields[0].HalfWidth, 0.5);
+  EXPECT_DOUBLE_EQ(fields[0].HalfHeight, 20);
+}
+
+TEST(RefinementFieldTest, FieldsTakeTheExactExtentsOfTheirItems) {
+  // A | A + B | B in every row; the exact ends at 0.25 and 0.85, between the
+  // columns.
+  const std::string row = "A A A E E E E E B B B";
+  Fields f({row, row, row, row, row});
+  for (auto& extents : f.extents) extents = {{0.0, 0.25}, {0.25, 0.85}, {0.85, 1.0}};
+  const std::vector<PhaseField> fields = FindFields(f.grid);
+  ASSERT_EQ(fields.size(), 3u);
+  struct Expected {
+    const char* name;
+    std::vector<std::string> phases;
+    double x, half_width;
+  };
+  const Expected expected[] = {{"A", {"A"}, 0.125, 0.125},
+                               {"A + B", {"A", "B"}, 0.55, 0.3},
+                               {"B", {"B"}, 0.925, 0.075}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(fields[i].Name, expected[i].name);
+    EXPECT_EQ(fields[i].Phases, expected[i].phases);
+    EXPECT_NEAR(fields[i].X, expected[i].x, 1e-12);
+    EXPECT_NEAR(fields[i].HalfWidth, expected[i].half_width, 1e-12);
+    // Every field is a strip over all rows: the middle row, the whole height.
+    EXPECT_DOUBLE_EQ(fields[i].Y, 20);
+    EXPECT_DOUBLE_EQ(fields[i].HalfHeight, 20);
+  }
+}
+
+TEST(RefinementFieldTest, SeparateRegionsOfOneNameAreSeparateFields) {
+  // The gap of A splits nothing above; below, a field A + A with A on
+  // either side: two A regions joined through the top rows are one field.
+  Fields joined({"A A A A A A A A A A A", "A A A A A A A A A A A", "A A E E E E E E E A A",
+                 "A E E E E E E E E E A", "A E E E E E E E E E A"});
+  std::vector<std::string> names;
+  for (const PhaseField& field : FindFields(joined.grid)) names.push_back(field.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "A + A"}));
+  Fields split({"A A E E E E E E E A A", "A E E E E E E E E E A", "A E E E E E E E E E A",
+                "A E E E E E E E E E A", "A E E E E E E E E E A"});
+  names.clear();
+  for (const PhaseField& field : FindFields(split.grid)) names.push_back(field.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "A + A", "A"}));
+}
+
 }  // namespace
 }  // namespace binodal

@@ -19,6 +19,9 @@ constexpr std::int64_t kMatchWeight = 100000000;
 // "Infinite" squared distance of the distance transform; scaled distances
 // are below 10.
 constexpr double kFarAway = 1e20;
+// Cells whose distance to the outside is within this share of the largest
+// are equally deep inside a field.
+constexpr double kDepthTolerance = 1e-9;
 
 bool IsTwoPhaseText(std::string_view text) { return text.empty() || text == kTwoPhaseCell; }
 
@@ -579,13 +582,35 @@ std::vector<PhaseField> FindFields(const FieldGrid& grid) {
       DistanceTransform1D(pos, f, v, z);
       for (std::size_t i = 0; i < h; ++i) d[i * w + j] = f[i];
     }
-    std::size_t best_r = 0, best_c = 0;
     double best = -1;
     for (std::size_t i = 1; i + 1 < h; ++i) {
       for (std::size_t j = 1; j + 1 < w; ++j) {
-        if (component[cell(r0 + i - 1, c0 + j - 1)] != id) continue;
-        if (d[i * w + j] > best) {
-          best = d[i * w + j];
+        if (component[cell(r0 + i - 1, c0 + j - 1)] == id) best = std::max(best, d[i * w + j]);
+      }
+    }
+    // Of the cells equally deep inside (a strip of even width), the one
+    // nearest their middle.
+    const double deep = best * (1 - kDepthTolerance);
+    double mean_x = 0, mean_y = 0, tied = 0;
+    for (std::size_t i = 1; i + 1 < h; ++i) {
+      for (std::size_t j = 1; j + 1 < w; ++j) {
+        if (component[cell(r0 + i - 1, c0 + j - 1)] != id || d[i * w + j] < deep) continue;
+        mean_x += px[c0 + j];
+        mean_y += py[r0 + i];
+        tied += 1;
+      }
+    }
+    mean_x /= tied;
+    mean_y /= tied;
+    std::size_t best_r = 0, best_c = 0;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i + 1 < h; ++i) {
+      for (std::size_t j = 1; j + 1 < w; ++j) {
+        if (component[cell(r0 + i - 1, c0 + j - 1)] != id || d[i * w + j] < deep) continue;
+        const double dx = px[c0 + j] - mean_x;
+        const double dy = py[r0 + i] - mean_y;
+        if (dx * dx + dy * dy < nearest) {
+          nearest = dx * dx + dy * dy;
           best_r = r0 + i - 1;
           best_c = c0 + j - 1;
         }
