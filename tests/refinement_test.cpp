@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "calc/refine_run.h"
 #include "calc/refinement_steps.h"
+#include "exchange/stability_file.h"
+#include "exchange/system_exchange.h"
 #include "support/phase_matrix.h"
+#include "support/temp_database.h"
 
 namespace binodal {
 namespace {
@@ -303,7 +308,6 @@ TEST(RefinementLineTest, LinesFollowTheirFieldAndEndOnItsPoints) {
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].Line, static_cast<int>(i) + 1);
 }
 
-
 // Fields over rows Y = 40, 30, 20, 10, 0 written as cells.
 struct Fields {
   explicit Fields(const std::vector<std::string>& rows) {
@@ -351,9 +355,8 @@ TEST(RefinementFieldTest, FieldsTakeTheExactExtentsOfTheirItems) {
     std::vector<std::string> phases;
     double x, half_width;
   };
-  const Expected expected[] = {{"A", {"A"}, 0.125, 0.125},
-                               {"A + B", {"A", "B"}, 0.55, 0.3},
-                               {"B", {"B"}, 0.925, 0.075}};
+  const Expected expected[] = {
+      {"A", {"A"}, 0.125, 0.125}, {"A + B", {"A", "B"}, 0.55, 0.3}, {"B", {"B"}, 0.925, 0.075}};
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(expected[i].name);
     EXPECT_EQ(fields[i].Name, expected[i].name);
@@ -379,6 +382,234 @@ TEST(RefinementFieldTest, SeparateRegionsOfOneNameAreSeparateFields) {
   names.clear();
   for (const PhaseField& field : FindFields(split.grid)) names.push_back(field.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"A", "A + A", "A"}));
+}
+
+// --- Whole runs refined, against closed forms.
+
+constexpr double kR = 8.31441;  // the engine's gas constant
+
+// The root of f in [lo, hi] by bisection (f(lo) and f(hi) of opposite signs).
+template <typename F>
+double Bisect(F f, double lo, double hi) {
+  double flo = f(lo);
+  for (int i = 0; i < 200; ++i) {
+    const double mid = (lo + hi) / 2;
+    const double fm = f(mid);
+    if ((fm < 0) == (flo < 0)) {
+      lo = mid;
+      flo = fm;
+    } else {
+      hi = mid;
+    }
+  }
+  return (lo + hi) / 2;
+}
+
+// The left end of the gap of a symmetric regular solution W x (1 - x) at T
+// (below W / 2R): W (1 - 2x) = R T ln((1 - x) / x).
+double RegularGapEnd(double w, double t) {
+  return Bisect([&](double x) { return w * (1 - 2 * x) - kR * t * std::log((1 - x) / x); }, 1e-300,
+                0.5 - 1e-12);
+}
+
+class RefineRunTest : public testing_support::DatabaseTest {
+ protected:
+  void AddSystemWith(double ymin, double ymax, int xpoints, int ypoints) {
+    AddSystem("A+B");
+    TStoreTable& s = dm.tblSystems;
+    s.Edit();
+    s.FieldByName("Ymin").SetAsFloat(ymin);
+    s.FieldByName("Ymax").SetAsFloat(ymax);
+    s.FieldByName("Xpoints").SetAsInteger(xpoints);
+    s.FieldByName("Ypoints").SetAsInteger(ypoints);
+    s.Post();
+  }
+  void AddPhaseWith(const std::string& phase, const std::string& expression) {
+    AddPhase(phase);
+    AddPiece(0, 10000, expression);
+  }
+  void UploadExample(const std::string& system) {
+    const std::string data = BINODAL_DATA_DIR;
+    ASSERT_TRUE(UploadStabilityParameters(dm, data + "/STABILITY_PARAMS.txt", dialogs).completed);
+    ASSERT_TRUE(UploadSystem(dm, data + "/" + system + ".ter", dialogs).completed);
+    ASSERT_TRUE(dm.tblSystems.Locate("System_designation", system));
+  }
+  Refinement RunAndRefine(const RunOverrides& overrides = {}) {
+    TRun run(dm, dialogs);
+    EXPECT_EQ(run.Run(overrides), RunOutcome::kCompleted);
+    return RefineRun(run);
+  }
+};
+
+const RefinedPoint* FindPoint(const Refinement& r, const std::string& kind) {
+  for (const RefinedPoint& p : r.Points) {
+    if (p.Kind == kind) return &p;
+  }
+  return nullptr;
+}
+
+TEST_F(RefineRunTest, RegularSolutionGapAndItsCriticalPoint) {
+  const double w = 20000;
+  const double tc = w / (2 * kR);  // 1202.73 K
+  AddSystemWith(600, 1400, 50, 40);
+  AddPhaseWith("ALPHA", "20000*X*(1-X)+R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  const Refinement r = RunAndRefine();
+  EXPECT_EQ(r.NotRefinedCount, 0u);
+  ASSERT_FALSE(r.Boundaries.empty());
+  for (const RefinedBoundary& b : r.Boundaries) {
+    SCOPED_TRACE(b.Y);
+    EXPECT_TRUE(b.Refined);
+    EXPECT_EQ(b.Field(), "ALPHA + ALPHA");
+    const double x = RegularGapEnd(w, b.Y);
+    EXPECT_NEAR(b.XLeft, x, 1e-10 + 1e-9 * x);
+    EXPECT_NEAR(b.XRight, 1 - x, 1e-10 + 1e-9 * x);
+  }
+  ASSERT_EQ(r.Points.size(), 1u);
+  const RefinedPoint& critical = r.Points[0];
+  EXPECT_EQ(critical.Kind, kCritical);
+  EXPECT_TRUE(critical.Refined);
+  EXPECT_NEAR(critical.Y, tc, 1e-6);
+  ASSERT_EQ(critical.Phases.size(), 1u);
+  EXPECT_NEAR(critical.Phases[0].X, 0.5, 1e-6);
+  // Two lines, both ending on the critical point.
+  ASSERT_EQ(r.Lines.size(), 2u);
+  for (const BoundaryLine& line : r.Lines) {
+    EXPECT_EQ(line.Field, "ALPHA + ALPHA");
+    EXPECT_EQ(line.Phase, "ALPHA");
+    EXPECT_NEAR(line.Points.front().Y, tc, 1e-6);
+    EXPECT_NEAR(line.Points.front().X, 0.5, 1e-6);
+    EXPECT_DOUBLE_EQ(line.Points.back().Y, 600);
+  }
+}
+
+TEST_F(RefineRunTest, IdealLensBetweenThePureMeltingPoints) {
+  // Two ideal solutions; the solid melts at 1000 K (A) and 1500 K (B), with
+  // an entropy of melting of 10 J/(mol K). From equal chemical potentials:
+  // x_B(solid) = (1 - kA) / (kB - kA), x_B(liquid) = kB x_B(solid), with
+  // k = exp(10 (T - Tm) / (R T)).
+  AddSystemWith(905, 1605, 40, 35);
+  AddPhaseWith("LIQUID", "R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  AddPhaseWith("SOLID", "(1-X)*10*(T-1000)+X*10*(T-1500)+R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  const Refinement r = RunAndRefine();
+  EXPECT_EQ(r.NotRefinedCount, 0u);
+  ASSERT_FALSE(r.Boundaries.empty());
+  for (const RefinedBoundary& b : r.Boundaries) {
+    SCOPED_TRACE(b.Y);
+    EXPECT_TRUE(b.Refined);
+    EXPECT_EQ(b.Field(), "LIQUID + SOLID");
+    const double ka = std::exp(10 * (b.Y - 1000) / (kR * b.Y));
+    const double kb = std::exp(10 * (b.Y - 1500) / (kR * b.Y));
+    const double solid = (1 - ka) / (kb - ka);
+    EXPECT_NEAR(b.XLeft, kb * solid, 1e-10);
+    EXPECT_NEAR(b.XRight, solid, 1e-10);
+  }
+  ASSERT_EQ(r.Points.size(), 2u);
+  EXPECT_EQ(r.Points[0].Kind, kMelting);
+  EXPECT_NEAR(r.Points[0].Y, 1500, 1e-6);
+  EXPECT_EQ(r.Points[0].Phases[0].X, 1);
+  EXPECT_EQ(r.Points[1].Kind, kMelting);
+  EXPECT_NEAR(r.Points[1].Y, 1000, 1e-6);
+  EXPECT_EQ(r.Points[1].Phases[0].X, 0);
+  // The two lines run from one melting point to the other.
+  ASSERT_EQ(r.Lines.size(), 2u);
+  for (const BoundaryLine& line : r.Lines) {
+    EXPECT_EQ(line.Field, "LIQUID + SOLID");
+    EXPECT_NEAR(line.Points.front().Y, 1500, 1e-6);
+    EXPECT_EQ(line.Points.front().X, 1);
+    EXPECT_NEAR(line.Points.back().Y, 1000, 1e-6);
+    EXPECT_EQ(line.Points.back().X, 0);
+  }
+  EXPECT_EQ(r.Lines[0].Phase, "LIQUID");
+  EXPECT_EQ(r.Lines[1].Phase, "SOLID");
+}
+
+TEST_F(RefineRunTest, SymmetricEutecticOfARegularSolidAndAnIdealLiquid) {
+  // Both components melt at 1000 K; the solid has a gap (W = 20000). By
+  // symmetry the eutectic liquid is at x = 0.5 and the tangent is level:
+  // the solid ends satisfy G_S'(x) = 0 and G_S(x) = G_L(0.5) = -R T ln 2.
+  AddSystemWith(700, 1105, 60, 40);
+  AddPhaseWith("LIQUID", "R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  AddPhaseWith("SOLID", "10*(T-1000)+20000*X*(1-X)+R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  const auto solid_above_liquid = [](double t) {
+    const double x = RegularGapEnd(20000, t);
+    const double gs = 10 * (t - 1000) + 20000 * x * (1 - x) +
+                      kR * t * (x * std::log(x) + (1 - x) * std::log(1 - x));
+    return gs + kR * t * std::log(2.0);
+  };
+  const double te = Bisect(solid_above_liquid, 700, 999);
+  const double xe = RegularGapEnd(20000, te);
+  for (const auto grid : {std::pair{60, 40}, std::pair{31, 31}}) {
+    SCOPED_TRACE(grid.first);
+    RunOverrides overrides;
+    overrides.XPoints = grid.first;
+    overrides.YPoints = grid.second;
+    const Refinement r = RunAndRefine(overrides);
+    EXPECT_EQ(r.NotRefinedCount, 0u);
+    const RefinedPoint* eutectic = FindPoint(r, kEutectic);
+    ASSERT_NE(eutectic, nullptr);
+    EXPECT_TRUE(eutectic->Refined);
+    EXPECT_NEAR(eutectic->Y, te, 1e-6);
+    ASSERT_EQ(eutectic->Phases.size(), 3u);
+    EXPECT_EQ(eutectic->Phases[0].Phase, "SOLID");
+    EXPECT_EQ(eutectic->Phases[1].Phase, "LIQUID");
+    EXPECT_EQ(eutectic->Phases[2].Phase, "SOLID");
+    EXPECT_NEAR(eutectic->Phases[0].X, xe, 1e-8);
+    EXPECT_NEAR(eutectic->Phases[1].X, 0.5, 1e-8);
+    EXPECT_NEAR(eutectic->Phases[2].X, 1 - xe, 1e-8);
+    // Both components melt at 1000 K.
+    std::vector<double> melting;
+    for (const RefinedPoint& p : r.Points) {
+      if (p.Kind == kMelting) melting.push_back(p.Y);
+    }
+    ASSERT_EQ(melting.size(), 2u);
+    EXPECT_NEAR(melting[0], 1000, 1e-6);
+    EXPECT_NEAR(melting[1], 1000, 1e-6);
+  }
+}
+
+// The published Ag-Cu eutectic of the assessment in the example database:
+// 1056.13 K, liquid x(Cu) = 0.4149, (Ag) 0.1301, (Cu) 0.9542; the pure
+// metals melt at 1234.93 K and 1357.77 K.
+TEST_F(RefineRunTest, AgCuEutecticAndMeltingPointsOnCoarseAndDefaultGrids) {
+  ASSERT_NO_FATAL_FAILURE(UploadExample("Ag+Cu"));
+  for (const int n : {100, 31}) {
+    SCOPED_TRACE(n);
+    RunOverrides overrides;
+    overrides.XPoints = n;
+    overrides.YPoints = n;
+    const Refinement r = RunAndRefine(overrides);
+    EXPECT_EQ(r.NotRefinedCount, 0u);
+    ASSERT_EQ(r.Points.size(), 3u);
+    EXPECT_EQ(r.Points[0].Kind, kMelting);
+    EXPECT_NEAR(r.Points[0].Y, 1357.77, 0.01);
+    EXPECT_EQ(r.Points[1].Kind, kMelting);
+    EXPECT_NEAR(r.Points[1].Y, 1234.93, 0.01);
+    const RefinedPoint& e = r.Points[2];
+    EXPECT_EQ(e.Kind, kEutectic);
+    EXPECT_TRUE(e.Refined);
+    EXPECT_NEAR(e.Y, 1056.13, 0.01);
+    ASSERT_EQ(e.Phases.size(), 3u);
+    EXPECT_EQ(e.Phases[1].Phase, "LIQUID");
+    EXPECT_NEAR(e.Phases[0].X, 0.1301, 1e-4);
+    EXPECT_NEAR(e.Phases[1].X, 0.4149, 1e-4);
+    EXPECT_NEAR(e.Phases[2].X, 0.9542, 1e-4);
+    // Fields: liquid, the two solid ends and the three two-phase fields.
+    std::vector<std::string> names;
+    for (const PhaseField& f : r.Fields) names.push_back(f.Name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"FCC_A1", "FCC_A1", "FCC_A1 + FCC_A1",
+                                               "FCC_A1 + LIQUID", "LIQUID", "LIQUID + FCC_A1"}));
+    // Six lines: the liquidus and solidus either side, the two solvus lines;
+    // the ones that meet the eutectic end on it.
+    EXPECT_EQ(r.Lines.size(), 6u);
+    int on_eutectic = 0;
+    for (const BoundaryLine& line : r.Lines) {
+      for (const BoundaryLine::Point& p : {line.Points.front(), line.Points.back()}) {
+        if (p.Y == e.Y) ++on_eutectic;
+      }
+    }
+    EXPECT_EQ(on_eutectic, 6);
+  }
 }
 
 }  // namespace

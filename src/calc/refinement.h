@@ -42,6 +42,8 @@ struct RefinedBoundary {
   double XLeft = 0;
   double XRight = 0;
   bool Refined = false;  // false: the grid's values
+  // The field's name: "PhaseLeft + PhaseRight".
+  [[nodiscard]] std::string Field() const { return PhaseLeft + " + " + PhaseRight; }
 };
 
 // Kinds of special points, as written in invariants.csv.
@@ -52,7 +54,7 @@ inline constexpr const char* kPeritectoid = "peritectoid";
 inline constexpr const char* kMonotectic = "monotectic";
 inline constexpr const char* kMonotectoid = "monotectoid";
 inline constexpr const char* kSyntectic = "syntectic";
-inline constexpr const char* kInvariant = "invariant";  // none of the above names fits
+inline constexpr const char* kInvariant = "invariant";    // none of the above names fits
 inline constexpr const char* kMelting = "melting";        // a pure component melts
 inline constexpr const char* kTransition = "transition";  // a pure component's solid transition
 inline constexpr const char* kCongruent = "congruent";
