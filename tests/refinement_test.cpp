@@ -219,6 +219,11 @@ TEST(RefinementRowTest, StretchesOfOneFieldPairAcrossRows) {
   const RowComparison congruent = CompareRows(Row("A E L L L L L E B"), Row("A E L L E C E L B"));
   ASSERT_EQ(congruent.Changes.size(), 1u);
   EXPECT_EQ(congruent.SameStretches, (std::vector<std::pair<int, int>>{{1, 1}, {3, 7}}));
+  // A gap opens inside A: the field A + B right of it goes on.
+  const RowComparison gap = CompareRows(Row("A A A A A A A E E B B"), Row("A A A E E A E E E B B"));
+  ASSERT_EQ(gap.Changes.size(), 1u);
+  EXPECT_EQ(gap.Changes[0].Kind, RowChangeKind::kGap);
+  EXPECT_EQ(gap.SameStretches, (std::vector<std::pair<int, int>>{{1, 3}}));
 }
 
 TEST(RefinementRowTest, InvariantsAreNamedByWhichPhasesAreLiquid) {

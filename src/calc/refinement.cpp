@@ -65,6 +65,7 @@ class Refiner {
     FieldGrid fields;
     fields.Items = &items_;
     fields.Extents = &extents_;
+    fields.Same = &same;
     fields.RowY.assign(grid_.RowY.begin(), grid_.RowY.begin() + static_cast<std::ptrdiff_t>(rows));
     for (const TXclass& column : results.CompositionList) fields.ColumnX.push_back(column.X);
     fields.Xmin = grid_.Xmin;

@@ -145,6 +145,17 @@ class RowComparer {
           change.Kind = RowChangeKind::kGap;
           change.Phases = {b.Phase};
           change.X = {MiddleX(*gap)};
+          // The field beyond b continues the field beyond the other row's b.
+          const std::vector<int>& so = in_upper ? sl_ : su_;
+          const int o_next = in_upper ? l0 : u0;  // the other row's right anchor
+          const auto pair = [&](int r_item, int o_item) {
+            extra_same_.emplace_back(in_upper ? r_item : o_item, in_upper ? o_item : r_item);
+          };
+          if (gap == &r[static_cast<std::size_t>(bi - 1)]) {
+            if (right_anchor) pair(bi + 1, so[static_cast<std::size_t>(o_next) - 1] + 1);
+          } else if (left_anchor) {
+            pair(bi - 1, so[static_cast<std::size_t>(o_next)] - 1);
+          }
           return change;
         }
       } else if (left_anchor && right_anchor) {
@@ -517,40 +528,100 @@ std::vector<PhaseField> FindFields(const FieldGrid& grid) {
   py[0] = py[1] - step_y;
   py[rows + 1] = py[rows] + step_y;
 
+  // Items joined into fields: items of one name whose cells touch in
+  // adjacent rows, and stretches that are one field in adjacent rows (Same),
+  // also where a stretch is narrower than a column and has no cell.
+  std::vector<std::size_t> offset(rows + 1, 0);
+  for (std::size_t r = 0; r < rows; ++r) offset[r + 1] = offset[r] + items[r].size();
+  std::vector<std::size_t> parent(offset[rows]);
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+  const auto root = [&parent](std::size_t i) {
+    while (parent[i] != i) {
+      parent[i] = parent[parent[i]];
+      i = parent[i];
+    }
+    return i;
+  };
+  const auto unite = [&](std::size_t a, std::size_t b) { parent[root(a)] = root(b); };
+  const auto item_name = [&](std::size_t r, std::size_t i) {
+    const RowItem& item = items[r][i];
+    if (!item.TwoPhase) return item.Phase;
+    if (item.PhaseLeft.empty() || item.PhaseRight.empty()) return std::string();
+    return item.PhaseLeft + " + " + item.PhaseRight;
+  };
+  for (std::size_t r = 0; r + 1 < rows; ++r) {
+    const std::vector<RowItem>& a = items[r];
+    const std::vector<RowItem>& b = items[r + 1];
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+      if (a[i].LastCol < a[i].FirstCol) {
+        ++i;
+        continue;
+      }
+      if (b[j].LastCol < b[j].FirstCol) {
+        ++j;
+        continue;
+      }
+      if (a[i].FirstCol <= b[j].LastCol && b[j].FirstCol <= a[i].LastCol) {
+        const std::string name = item_name(r, i);
+        if (!name.empty() && name == item_name(r + 1, j)) unite(offset[r] + i, offset[r + 1] + j);
+      }
+      if (a[i].LastCol < b[j].LastCol) {
+        ++i;
+      } else {
+        ++j;
+      }
+    }
+    if (grid.Same == nullptr || r >= grid.Same->size()) continue;
+    for (const auto& [upper, lower] : (*grid.Same)[r]) {
+      if (upper < 0 || lower < 0 || static_cast<std::size_t>(upper) >= a.size() ||
+          static_cast<std::size_t>(lower) >= b.size()) {
+        continue;
+      }
+      const std::string name = item_name(r, static_cast<std::size_t>(upper));
+      if (!name.empty() && name == item_name(r + 1, static_cast<std::size_t>(lower))) {
+        unite(offset[r] + static_cast<std::size_t>(upper),
+              offset[r + 1] + static_cast<std::size_t>(lower));
+      }
+    }
+  }
+  // Components numbered in the order of their first cell.
   std::vector<int> component(rows * cols, -1);
-  std::vector<std::size_t> stack;
+  std::vector<int> number_of_root(parent.size(), -1);
+  struct Box {
+    std::size_t r0, r1, c0, c1;
+    int name;
+  };
+  std::vector<Box> boxes;
+  for (std::size_t at = 0; at < rows * cols; ++at) {
+    if (field[at] < 0) continue;
+    const std::size_t r = at / cols;
+    const std::size_t c = at % cols;
+    const std::size_t node = root(offset[r] + static_cast<std::size_t>(item_of[at]));
+    int& number = number_of_root[node];
+    if (number < 0) {
+      number = static_cast<int>(boxes.size());
+      boxes.push_back({r, r, c, c, field[at]});
+    }
+    component[at] = number;
+    Box& box = boxes[static_cast<std::size_t>(number)];
+    box.r1 = std::max(box.r1, r);
+    box.c0 = std::min(box.c0, c);
+    box.c1 = std::max(box.c1, c);
+  }
+
   std::vector<double> f;
   std::vector<double> pos;
   std::vector<int> v;
   std::vector<double> z;
-  int components = 0;
-  for (std::size_t start = 0; start < rows * cols; ++start) {
-    if (field[start] < 0 || component[start] >= 0) continue;
-    const int id = components++;
-    const int name = field[start];
-    std::size_t r0 = rows, r1 = 0, c0 = cols, c1 = 0;
-    stack.assign(1, start);
-    component[start] = id;
-    while (!stack.empty()) {
-      const std::size_t at = stack.back();
-      stack.pop_back();
-      const std::size_t r = at / cols;
-      const std::size_t c = at % cols;
-      r0 = std::min(r0, r);
-      r1 = std::max(r1, r);
-      c0 = std::min(c0, c);
-      c1 = std::max(c1, c);
-      const auto visit = [&](std::size_t to) {
-        if (field[to] == name && component[to] < 0) {
-          component[to] = id;
-          stack.push_back(to);
-        }
-      };
-      if (r > 0) visit(at - cols);
-      if (r + 1 < rows) visit(at + cols);
-      if (c > 0) visit(at - 1);
-      if (c + 1 < cols) visit(at + 1);
-    }
+  for (std::size_t number = 0; number < boxes.size(); ++number) {
+    const int id = static_cast<int>(number);
+    const int name = boxes[number].name;
+    const std::size_t r0 = boxes[number].r0;
+    const std::size_t r1 = boxes[number].r1;
+    const std::size_t c0 = boxes[number].c0;
+    const std::size_t c1 = boxes[number].c1;
 
     // Squared scaled distance of each cell of the box (one cell of margin)
     // to the nearest cell outside the field.

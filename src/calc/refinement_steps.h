@@ -127,7 +127,7 @@ struct RowPoint {
     double reach);
 
 // The phase fields of the grid: connected regions of equal field names over
-// (row, column), where a single-phase cell names its phase and a cell of a
+// (row, column) (joined also by Same), where a single-phase cell names its phase and a cell of a
 // stretch "PhaseLeft + PhaseRight" (cells of a stretch without a phase on one
 // side belong to no field). Each field's label point is its most interior
 // cell, by the distance to the nearest cell outside it with x and Y scaled
@@ -137,6 +137,10 @@ struct RowPoint {
 struct FieldGrid {
   const std::vector<std::vector<RowItem>>* Items = nullptr;  // per row
   const std::vector<std::vector<std::pair<double, double>>>* Extents = nullptr;
+  // Optional: stretches that are one field in rows r and r + 1 (CompareRows'
+  // SameStretches), which joins the parts of a field that is narrower than a
+  // column in some rows.
+  const std::vector<std::vector<std::pair<int, int>>>* Same = nullptr;
   std::vector<double> RowY;
   std::vector<double> ColumnX;  // composition of column c + 1
   double Xmin = 0;
