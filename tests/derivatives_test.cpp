@@ -246,6 +246,54 @@ TEST(Derivatives, MissingDerivativesAreNotFinite) {
   EXPECT_EQ(d.second, 0);
 }
 
+// An evaluator kept with the expression runs the part that does not depend on
+// X again only when a cell it reads changes: every change of T or A, and runs
+// of the same expression by Value() in between, must show in the results as
+// in a first evaluation.
+TEST(Derivatives, KeptEvaluatorFollowsEveryChangeOfTheOtherCells) {
+  TParser parser;
+  double& sid = parser.AssignVariable("SID", 0);
+  parser.SetExpression("(1-X)*(A+T*LN(T)-SQRT(T-200))+X*SID*T+X*(1-X)*(A-2*T)+EXP(A/T)");
+  ASSERT_FALSE(parser.ParseFailed());
+  const std::vector<Operation> ops(parser.Compiled().operations().begin(),
+                                   parser.Compiled().operations().end());
+  struct Point {
+    double a, t, x;
+  };
+  const std::vector<Point> points = {{1000, 800, 0.3}, {1000, 800, 0.6}, {1000, 900, 0.6},
+                                     {-500, 900, 0.6}, {-500, 900, 0.1}, {1000, 800, 0.3}};
+  for (const Point& p : points) {
+    parser.A() = p.a;
+    parser.T() = p.t;
+    const DerivativeSeed seeds[] = {{&parser.X(), p.x, 1, 0}, {&sid, 0.25 * p.x, 0.25, 0}};
+    const ValueAndDerivatives kept = parser.Derivatives(seeds);
+    const ValueAndDerivatives fresh = EvaluateDerivatives(ops, seeds);
+    const std::string where =
+        "A=" + std::to_string(p.a) + " T=" + std::to_string(p.t) + " X=" + std::to_string(p.x);
+    EXPECT_EQ(kept.value, fresh.value) << where;
+    EXPECT_EQ(kept.first, fresh.first) << where;
+    EXPECT_EQ(kept.second, fresh.second) << where;
+    EXPECT_EQ(kept.value, parser.Value()) << where;
+    const long double x = p.x, t = p.t, a = p.a;
+    ExpectClose(
+        kept.first,
+        -(a + t * std::log(t) - std::sqrt(t - 200)) + 0.5L * x * t + (1 - 2 * x) * (a - 2 * t),
+        where);
+    ExpectClose(kept.second, 0.5L * t - 2 * (a - 2 * t), where);
+    // Value() at another T writes the expression's cells in between.
+    parser.T() = p.t + 50;
+    (void)parser.Value();
+    parser.T() = p.t;
+  }
+  // A fault of the part that does not depend on X is raised at every call.
+  parser.T() = 100;
+  const DerivativeSeed seeds[] = {{&parser.X(), 0.5, 1, 0}, {&sid, 0.1, 0.25, 0}};
+  EXPECT_THROW((void)parser.Derivatives(seeds), EInvalidOp);
+  EXPECT_THROW((void)parser.Derivatives(seeds), EInvalidOp);
+  parser.T() = 800;
+  EXPECT_EQ(parser.Derivatives(seeds).value, parser.Value());
+}
+
 TEST(Derivatives, EmptyExpressionIsZero) {
   TParser parser;
   const ValueAndDerivatives d = parser.Derivatives({{&parser.X(), 0.5, 1, 0}});

@@ -1,19 +1,529 @@
 #include "calc/equilibrium.h"
 
-namespace binodal {
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <span>
+#include <tuple>
+#include <utility>
+#include <vector>
 
-TwoPhaseState SolveTwoPhase(PhaseModel& /*model*/, std::size_t /*a*/, std::size_t /*b*/,
-                            double /*y*/, double x1, double x2) {
-  return {false, x1, x2, 0, 0};
+namespace binodal {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+
+// Compositions are solved in u = ln(x / (1 - x)). Below -700 x would leave the
+// double range; above 36 it would round to 1.
+constexpr double kUMin = -700;
+constexpr double kUMax = 36;
+// A start at a grid end (x = 0 or 1 exactly) starts here, x about 1e-13.
+constexpr double kUStart = 30;
+// One Newton step changes a composition's u by at most this much.
+constexpr double kMaxUStep = 5;
+constexpr int kMaxIterations = 100;
+constexpr int kMaxHalvings = 30;
+
+double XOfU(double u) {
+  if (u < 0) {
+    const double e = std::exp(u);
+    return e / (1 + e);
+  }
+  return 1 / (1 + std::exp(-u));
 }
+
+double UOfX(double x) {
+  if (!(x > 0)) return -kInfinity;
+  if (!(x < 1)) return kInfinity;
+  return std::log(x / (1 - x));
+}
+
+// The bounds of u inside the window of a solution phase.
+std::pair<double, double> UBounds(PhaseModel& model, std::size_t phase) {
+  double lo = kUMin;
+  double hi = kUMax;
+  const double xmin = model.Xmin(phase);
+  const double xmax = model.Xmax(phase);
+  if (xmin > 0) lo = std::max(lo, UOfX(xmin));
+  if (xmax < 1) hi = std::min(hi, UOfX(xmax));
+  // u just inside the window, so that rounding keeps x inside.
+  lo += 1e-12 * std::max(1.0, std::fabs(lo));
+  hi -= 1e-12 * std::max(1.0, std::fabs(hi));
+  return {lo, hi};
+}
+
+double StartU(double x) { return std::clamp(UOfX(x), -kUStart, kUStart); }
+
+// Whether a change du of u at x is within the tolerance: relative to
+// min(x, 1 - x), or at the resolution of x in doubles.
+bool CompositionSettled(double x, double du) {
+  const double dx = std::fabs(du) * x * (1 - x);
+  return dx <= kCompositionTolerance * std::min(x, 1 - x) + 4 * kEpsilon * std::max(x, 1 - x) ||
+         dx <= 1e-300;
+}
+
+// Solves the n x n system a z = b in place (partial pivoting); false when
+// singular or not finite.
+template <std::size_t N>
+bool SolveLinear(std::array<std::array<double, N>, N>& a, std::array<double, N>& b, std::size_t n) {
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t pivot = c;
+    for (std::size_t r = c + 1; r < n; ++r) {
+      if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+    }
+    if (!(std::fabs(a[pivot][c]) > 0) || !std::isfinite(a[pivot][c])) return false;
+    std::swap(a[c], a[pivot]);
+    std::swap(b[c], b[pivot]);
+    for (std::size_t r = c + 1; r < n; ++r) {
+      const double f = a[r][c] / a[c][c];
+      if (f == 0) continue;
+      for (std::size_t k = c; k < n; ++k) a[r][k] -= f * a[c][k];
+      b[r] -= f * b[c];
+    }
+  }
+  for (std::size_t c = n; c-- > 0;) {
+    double s = b[c];
+    for (std::size_t k = c + 1; k < n; ++k) s -= a[c][k] * b[k];
+    b[c] = s / a[c][c];
+    if (!std::isfinite(b[c])) return false;
+  }
+  return true;
+}
+
+// Up to three phases on one tangent line g0 + s x, optionally at an unknown
+// y. Unknowns: u of every solution phase, g0, s, and y when it is solved.
+// Equations: for a solution phase g'(x) = s and g - x g' = g0; for a point
+// phase G = g0 + s x_p. Both counts are (solution phases) + 2 (+ 1 with y).
+class TangentSystem {
+ public:
+  static constexpr std::size_t kMax = 6;
+  using Vector = std::array<double, kMax>;
+  using Matrix = std::array<Vector, kMax>;
+
+  TangentSystem(PhaseModel& model, std::span<const std::size_t> phases, bool solve_y, double y_low,
+                double y_high)
+      : model_(model), solve_y_(solve_y), y_low_(y_low), y_high_(y_high) {
+    for (const std::size_t p : phases) {
+      Member m;
+      m.phase = p;
+      m.point = model.IsPointPhase(p);
+      if (m.point) {
+        m.x = model.PointX(p);
+      } else {
+        m.unknown = solutions_++;
+        std::tie(m.u_lo, m.u_hi) = UBounds(model, p);
+      }
+      members_.push_back(m);
+    }
+    n_ = solutions_ + 2 + (solve_y ? 1 : 0);
+    // Two members of one solution phase (the ends of its gap): every x1 = x2
+    // solves the equations as well, so the residuals are deflated by
+    // M = 1 + 1 / (u2 - u1)^2, which keeps Newton off that line.
+    for (std::size_t i = 0; i < members_.size() && !deflated_; ++i) {
+      for (std::size_t j = i + 1; j < members_.size() && !deflated_; ++j) {
+        if (!members_[i].point && members_[i].phase == members_[j].phase) {
+          deflated_ = true;
+          deflate_low_ = members_[i].unknown;
+          deflate_high_ = members_[j].unknown;
+        }
+      }
+    }
+  }
+
+  [[nodiscard]] std::size_t size() const { return n_; }
+
+  // Sets the start: compositions (of every member), y, and the line from the
+  // chord of the first and last member.
+  // Solution members that start at one composition (where the equations are
+  // singular) are moved apart, the earlier one down unless `flip`.
+  bool Start(std::span<const double> x, double y, Vector& z, bool flip = false) {
+    z.fill(0);
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      const Member& m = members_[i];
+      if (m.point) continue;
+      z[m.unknown] = std::clamp(StartU(x[i]), m.u_lo, m.u_hi);
+    }
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      for (std::size_t j = i + 1; j < members_.size(); ++j) {
+        const Member& a = members_[i];
+        const Member& b = members_[j];
+        if (a.point || b.point || std::fabs(z[a.unknown] - z[b.unknown]) > 0.1) continue;
+        const double apart = flip ? 0.5 : -0.5;
+        z[a.unknown] = std::clamp(z[a.unknown] + apart, a.u_lo, a.u_hi);
+        z[b.unknown] = std::clamp(z[b.unknown] - apart, b.u_lo, b.u_hi);
+      }
+    }
+    if (solve_y_) z[n_ - 1] = std::clamp(y, y_low_, y_high_);
+    y_ = solve_y_ ? z[n_ - 1] : y;
+    // The line: the chord of the first and last member, or one member's tangent.
+    std::array<Point, 3> points{};
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      if (!EvaluateMember(i, z, y_, points[i], false)) return false;
+    }
+    const Point& first = points.front();
+    const Point& last = points[members_.size() - 1];
+    double s = 0;
+    if (std::fabs(last.x - first.x) > 1e-9) {
+      s = (last.g - first.g) / (last.x - first.x);
+    } else {
+      s = first.point ? last.dg : first.dg;
+    }
+    z[solutions_] = first.g - s * first.x;
+    z[solutions_ + 1] = s;
+    return true;
+  }
+
+  // Newton with a line search on the sum of squared residuals. True when the
+  // last full step was within the tolerances.
+  bool Solve(Vector& z) {
+    Vector r{};
+    Matrix jacobian{};
+    if (!Residuals(z, r, &jacobian)) return false;
+    double merit = Merit(r);
+    for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
+      Vector step{};
+      for (std::size_t i = 0; i < n_; ++i) step[i] = -r[i];
+      Matrix a = jacobian;
+      if (!SolveLinear<kMax>(a, step, n_)) return false;
+      // Limit the step of u and of y.
+      double scale = 1;
+      for (const Member& m : members_) {
+        if (m.point) continue;
+        const double du = std::fabs(step[m.unknown]);
+        if (du > kMaxUStep) scale = std::min(scale, kMaxUStep / du);
+      }
+      if (solve_y_) {
+        const double limit = std::max(y_high_ - y_low_, 1e-6 * std::max(1.0, std::fabs(y_)));
+        const double dy = std::fabs(step[n_ - 1]);
+        if (dy > limit) scale = std::min(scale, limit / dy);
+      }
+      const bool small = scale == 1 && Settled(z, step);
+      double lambda = scale;
+      bool accepted = false;
+      Vector trial{};
+      Vector trial_r{};
+      Matrix trial_j{};
+      for (int h = 0; h <= kMaxHalvings; ++h, lambda *= 0.5) {
+        for (std::size_t i = 0; i < n_; ++i) trial[i] = z[i] + lambda * step[i];
+        Clamp(trial);
+        if (!Residuals(trial, trial_r, &trial_j)) continue;
+        const double trial_merit = Merit(trial_r);
+        if (trial_merit < merit || (small && trial_merit <= merit * 4 + 1e-20)) {
+          accepted = true;
+          break;
+        }
+      }
+      if (!accepted) return small;
+      z = trial;
+      r = trial_r;
+      jacobian = trial_j;
+      merit = Merit(r);
+      if (small) return true;
+    }
+    return false;
+  }
+
+  // The composition of member i at z.
+  [[nodiscard]] double X(std::size_t i, const Vector& z) const {
+    const Member& m = members_[i];
+    return m.point ? m.x : XOfU(z[m.unknown]);
+  }
+  [[nodiscard]] double Y(const Vector& z) const { return solve_y_ ? z[n_ - 1] : y_; }
+  [[nodiscard]] double G0(const Vector& z) const { return z[solutions_]; }
+  [[nodiscard]] double Slope(const Vector& z) const { return z[solutions_ + 1]; }
+
+ private:
+  struct Member {
+    std::size_t phase = 0;
+    bool point = false;
+    double x = 0;  // of a point phase
+    std::size_t unknown = 0;
+    double u_lo = kUMin;
+    double u_hi = kUMax;
+  };
+  struct Point {
+    bool point = false;
+    double x = 0;
+    double g = 0;
+    double dg = 0;
+    double d2g = 0;
+  };
+
+  bool EvaluateMember(std::size_t i, const Vector& z, double y, Point& p, bool values_only) {
+    const Member& m = members_[i];
+    p.point = m.point;
+    p.x = m.point ? m.x : XOfU(z[m.unknown]);
+    const GibbsPoint g =
+        values_only ? model_.Value(m.phase, p.x, y) : model_.Evaluate(m.phase, p.x, y);
+    if (!g.ok) return false;
+    p.g = g.g;
+    p.dg = g.dg;
+    p.d2g = g.d2g;
+    return true;
+  }
+
+  // The residuals of member equations at (z, y) into r from row `row` on.
+  void MemberResiduals(std::span<const Point> points, const Vector& z, Vector& r) const {
+    const double g0 = z[solutions_];
+    const double s = z[solutions_ + 1];
+    std::size_t row = 0;
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      const Point& p = points[i];
+      if (p.point) {
+        r[row++] = p.g - g0 - s * p.x;
+      } else {
+        r[row++] = p.dg - s;
+        r[row++] = p.g - p.x * p.dg - g0;
+      }
+    }
+  }
+
+  bool Residuals(const Vector& z, Vector& r, Matrix* jacobian) {
+    const double y = solve_y_ ? z[n_ - 1] : y_;
+    std::array<Point, 3> points{};
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      if (!EvaluateMember(i, z, y, points[i], false)) return false;
+    }
+    r.fill(0);
+    MemberResiduals(std::span<const Point>(points.data(), members_.size()), z, r);
+    for (std::size_t i = 0; i < n_; ++i) {
+      if (!std::isfinite(r[i])) return false;
+    }
+    if (jacobian == nullptr) {
+      if (deflated_) {
+        const double d = z[deflate_high_] - z[deflate_low_];
+        if (!(std::fabs(d) > 1e-12)) return false;
+        for (std::size_t k = 0; k < n_; ++k) r[k] *= 1 + 1 / (d * d);
+      }
+      return true;
+    }
+    Matrix& j = *jacobian;
+    for (Vector& row : j) row.fill(0);
+    const std::size_t g0 = solutions_;
+    const std::size_t s = solutions_ + 1;
+    std::size_t row = 0;
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      const Point& p = points[i];
+      const Member& m = members_[i];
+      if (p.point) {
+        j[row][g0] = -1;
+        j[row][s] = -p.x;
+        ++row;
+        continue;
+      }
+      const double dxdu = p.x * (1 - p.x);
+      j[row][m.unknown] = p.d2g * dxdu;
+      j[row][s] = -1;
+      ++row;
+      j[row][m.unknown] = -p.x * p.d2g * dxdu;
+      j[row][g0] = -1;
+      ++row;
+    }
+    if (solve_y_) {
+      // dr/dy by central differences of the residuals at fixed u, g0, s.
+      const double h = 1e-5 * std::max(1.0, std::fabs(y));
+      std::array<Point, 3> up{}, down{};
+      for (std::size_t i = 0; i < members_.size(); ++i) {
+        if (!EvaluateMember(i, z, y + h, up[i], false)) return false;
+        if (!EvaluateMember(i, z, y - h, down[i], false)) return false;
+      }
+      Vector r_up{}, r_down{};
+      MemberResiduals(std::span<const Point>(up.data(), members_.size()), z, r_up);
+      MemberResiduals(std::span<const Point>(down.data(), members_.size()), z, r_down);
+      for (std::size_t k = 0; k < n_; ++k) j[k][n_ - 1] = (r_up[k] - r_down[k]) / (2 * h);
+    }
+    if (deflated_) {
+      const double d = z[deflate_high_] - z[deflate_low_];
+      if (!(std::fabs(d) > 1e-12)) return false;
+      const double m = 1 + 1 / (d * d);
+      const double dm = 2 / (d * d * d);  // dM/du_low; dM/du_high = -dm
+      for (std::size_t k = 0; k < n_; ++k) {
+        for (std::size_t c = 0; c < n_; ++c) j[k][c] *= m;
+        j[k][deflate_low_] += r[k] * dm;
+        j[k][deflate_high_] -= r[k] * dm;
+        r[k] *= m;
+      }
+    }
+    return true;
+  }
+
+  static double Merit(const Vector& r) {
+    double sum = 0;
+    for (const double v : r) sum += v * v;
+    return sum;
+  }
+
+  void Clamp(Vector& z) const {
+    for (const Member& m : members_) {
+      if (!m.point) z[m.unknown] = std::clamp(z[m.unknown], m.u_lo, m.u_hi);
+    }
+    if (solve_y_) z[n_ - 1] = std::clamp(z[n_ - 1], y_low_, y_high_);
+  }
+
+  [[nodiscard]] bool Settled(const Vector& z, const Vector& step) const {
+    for (const Member& m : members_) {
+      if (m.point) continue;
+      if (!CompositionSettled(XOfU(z[m.unknown]), step[m.unknown])) return false;
+    }
+    if (solve_y_) {
+      const double y = z[n_ - 1];
+      if (std::fabs(step[n_ - 1]) > 1e-11 * std::max(1.0, std::fabs(y))) return false;
+    }
+    return true;
+  }
+
+  PhaseModel& model_;
+  bool solve_y_;
+  double y_low_;
+  double y_high_;
+  double y_ = 0;
+  std::vector<Member> members_;
+  std::size_t solutions_ = 0;
+  std::size_t n_ = 0;
+  bool deflated_ = false;
+  std::size_t deflate_low_ = 0;
+  std::size_t deflate_high_ = 0;
+};
+
+// A sampled point of a phase.
+struct Sample {
+  double x;
+  double g;
+  std::size_t phase;
+  std::size_t index;  // in the phase's sample grid
+};
+
+// The samples of `phases` at y (SampleRow), those where a phase does not
+// exist left out, sorted by x.
+std::vector<Sample> SamplePhases(PhaseModel& model, std::span<const std::size_t> phases, double y) {
+  std::vector<Sample> samples;
+  for (const std::size_t p : phases) {
+    const std::span<const double> grid = model.SampleGrid(p);
+    const std::span<const double> row = model.SampleRow(p, y);
+    for (std::size_t k = 0; k < grid.size(); ++k) {
+      if (std::isfinite(row[k])) samples.push_back({grid[k], row[k], p, k});
+    }
+  }
+  std::sort(samples.begin(), samples.end(),
+            [](const Sample& a, const Sample& b) { return a.x != b.x ? a.x < b.x : a.g < b.g; });
+  return samples;
+}
+
+// The lower convex hull of samples sorted by x (one point per x, the lowest).
+std::vector<Sample> LowerHull(const std::vector<Sample>& samples) {
+  std::vector<Sample> hull;
+  for (const Sample& s : samples) {
+    if (!hull.empty() && hull.back().x == s.x) continue;  // the lower one came first
+    while (hull.size() >= 2) {
+      const Sample& a = hull[hull.size() - 2];
+      const Sample& b = hull.back();
+      // b lies on or above the line from a to s: not on the lower hull.
+      const double cross = (b.x - a.x) * (s.g - a.g) - (b.g - a.g) * (s.x - a.x);
+      if (cross <= 0) {
+        hull.pop_back();
+      } else {
+        break;
+      }
+    }
+    hull.push_back(s);
+  }
+  return hull;
+}
+
+// Whether a hull edge from p to q joins two phases (or two samples of one
+// phase that are not neighbours: a gap).
+bool TieLine(const Sample& p, const Sample& q) {
+  return p.phase != q.phase || q.index > p.index + 1;
+}
+
+// Start values for the tangent of a and b at y from the lower hull of their
+// samples: the edge that joins them nearest to (x1, x2). False when none does.
+bool HullStart(PhaseModel& model, std::size_t a, std::size_t b, double y, double& x1, double& x2) {
+  const std::size_t both[] = {a, b};
+  const std::span<const std::size_t> phases(both, a == b ? 1 : 2);
+  const std::vector<Sample> hull = LowerHull(SamplePhases(model, phases, y));
+  double best = kInfinity;
+  bool found = false;
+  for (std::size_t k = 1; k < hull.size(); ++k) {
+    const Sample& p = hull[k - 1];
+    const Sample& q = hull[k];
+    if (!TieLine(p, q)) continue;
+    double xa = 0, xb = 0;
+    if (a == b) {
+      xa = p.x;
+      xb = q.x;
+    } else if (p.phase == a && q.phase == b) {
+      xa = p.x;
+      xb = q.x;
+    } else if (p.phase == b && q.phase == a) {
+      xa = q.x;
+      xb = p.x;
+    } else {
+      continue;
+    }
+    const double distance = std::fabs(xa - x1) + std::fabs(xb - x2);
+    if (distance < best) {
+      best = distance;
+      found = true;
+      x1 = xa;
+      x2 = xb;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+TwoPhaseState SolveTwoPhase(PhaseModel& model, std::size_t a, std::size_t b, double y, double x1,
+                            double x2) {
+  TwoPhaseState failed{false, x1, x2, 0, 0};
+  if (a >= model.Count() || b >= model.Count() || !std::isfinite(y)) return failed;
+  const bool gap = a == b;
+  if (gap && x1 > x2) std::swap(x1, x2);
+  if (model.IsPointPhase(a) && model.IsPointPhase(b)) {
+    const GibbsPoint ga = model.Value(a, 0, y);
+    const GibbsPoint gb = model.Value(b, 0, y);
+    const double xa = model.PointX(a);
+    const double xb = model.PointX(b);
+    if (!ga.ok || !gb.ok || xa == xb) return failed;
+    const double slope = (gb.g - ga.g) / (xb - xa);
+    return {true, xa, xb, ga.g - slope * xa, slope};
+  }
+  const std::size_t phases[] = {a, b};
+  TangentSystem system(model, phases, false, y, y);
+  TangentSystem::Vector z{};
+  const double start[] = {x1, x2};
+  // Phases that start at one composition may need to be moved apart either way.
+  bool solved = system.Start(start, y, z) && system.Solve(z);
+  if (!solved && !gap && std::fabs(StartU(x1) - StartU(x2)) <= 0.1) {
+    solved = system.Start(start, y, z, true) && system.Solve(z);
+  }
+  if (!solved || (gap && std::fabs(system.X(0, z) - system.X(1, z)) < 1e-6)) {
+    // From the lower convex hull of the two phases' samples.
+    double h1 = x1, h2 = x2;
+    if (!HullStart(model, a, b, y, h1, h2)) return failed;
+    const double hull_start[] = {h1, h2};
+    solved = system.Start(hull_start, y, z) && system.Solve(z);
+    if (!solved) return failed;
+  }
+  TwoPhaseState result{true, system.X(0, z), system.X(1, z), system.G0(z), system.Slope(z)};
+  if (gap) {
+    // Not the trivial solution x1 = x2 of one phase.
+    if (!(std::fabs(result.x2 - result.x1) > 1e-7)) return failed;
+    if (result.x1 > result.x2) std::swap(result.x1, result.x2);
+  }
+  return result;
+}
+
 ThreePhaseState SolveThreePhase(PhaseModel& /*model*/, std::size_t /*a*/, std::size_t /*b*/,
                                 std::size_t /*c*/, double y_low, double /*y_high*/,
                                 const double (&x)[3]) {
   return {false, y_low, {x[0], x[1], x[2]}, 0, 0};
 }
-std::optional<double> SolveEqualEnergy(PhaseModel& /*model*/, std::size_t /*a*/,
-                                       std::size_t /*b*/, double /*x*/, double /*y_low*/,
-                                       double /*y_high*/) {
+std::optional<double> SolveEqualEnergy(PhaseModel& /*model*/, std::size_t /*a*/, std::size_t /*b*/,
+                                       double /*x*/, double /*y_low*/, double /*y_high*/) {
   return std::nullopt;
 }
 CongruentState SolveCongruent(PhaseModel& /*model*/, std::size_t /*a*/, std::size_t /*b*/,

@@ -19,7 +19,12 @@
 //
 // Conditions: `y` is the run's Y quantity. With the Y item Temperature, T = y
 // and P the run's pressure; with Pressure, P = y and T the run's temperature;
-// with Y, the variable Y = y and T, P the run's values.
+// with Y, T and P are the run's values. The variable Y is y in every case, as
+// in a run.
+//
+// Cost: the parts of an expression that do not depend on X run again only
+// when the condition changes (expression/derivatives.h), so that a series of
+// evaluations at one y costs only the X-dependent operations.
 //
 // Not thread-safe: evaluation writes the parsers' variable cells. Copying is
 // not allowed; make one model per thread.
@@ -27,6 +32,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,10 +73,26 @@ class PhaseModel {
 
   // G and its derivatives in x of `phase` at composition x and condition y.
   // For a point phase x is ignored and the derivatives are 0. At x = 0 or 1
-  // the value is the engine's (derivatives may be infinite).
+  // the value is the engine's (LN(0) reads 0); the derivatives there are the
+  // engine's too, with NaN given as -inf (dG/dx at 0), +inf (dG/dx at 1,
+  // d2G/dx2): where a logarithm of 0 enters they are not the limits, so ask
+  // for derivatives inside (0, 1). Strictly inside (0, 1) derivatives that are
+  // not finite count as a fault (ok = false).
   [[nodiscard]] GibbsPoint Evaluate(std::size_t phase, double x, double y);
-  // The value only (faster); ok = false as above.
+  // The value only; ok = false as above (derivatives not checked).
   [[nodiscard]] GibbsPoint Value(std::size_t phase, double x, double y);
+
+  // --- Sampling on a fixed fine grid, for checks of tangents and global
+  // minima. The grid of a solution phase: 0, 1 and 200 equal steps between,
+  // 1, 2.5 and 5 times every power of ten from 1e-3 down to 1e-15 and as
+  // far from 1, all inside its window, and the window's ends; of a point
+  // phase its composition.
+  [[nodiscard]] std::span<const double> SampleGrid(std::size_t phase) const;
+  // G of `phase` at every composition of SampleGrid(phase) at y (NaN where it
+  // does not exist), computed row-wise (expression/row_evaluator.h) and kept
+  // until the next call for this phase at another y. The span is good until
+  // then.
+  [[nodiscard]] std::span<const double> SampleRow(std::size_t phase, double y);
 
   // The temperature a condition y stands for.
   [[nodiscard]] double Temperature(double y) const;

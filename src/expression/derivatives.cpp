@@ -1,8 +1,11 @@
 #include "expression/derivatives.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <exception>
 #include <limits>
-#include <unordered_map>
+#include <utility>
 
 namespace binodal {
 namespace {
@@ -11,12 +14,7 @@ using Extended = long double;
 
 constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
 
-// The first and second derivative of a cell.
-struct Slope {
-  Extended first = 0;
-  Extended second = 0;
-  [[nodiscard]] bool zero() const { return first == 0 && second == 0; }
-};
+using Slope = DerivativeEvaluator::Slope;
 
 constexpr Slope kUndefined{kNaN, kNaN};
 
@@ -93,96 +91,283 @@ Slope Call2(Function2 f, Extended x, const Slope& sx, Extended y, const Slope& s
   return kUndefined;
 }
 
+// The slopes of the result of `op` from its arguments' values and slopes
+// (read before it ran) and its result r0.
+Slope Rule(const Operation& op, Extended a0, const Slope& a, Extended b0, const Slope& b,
+           Extended r0) {
+  switch (op.token) {
+    case Token::kVariable:
+    case Token::kNumber:
+      return a;
+    case Token::kNegate:
+      return {-a.first, -a.second};
+    case Token::kAdd:
+      return {a.first + b.first, a.second + b.second};
+    case Token::kSubtract:
+      return {a.first - b.first, a.second - b.second};
+    case Token::kMultiply:
+      return {Term(a.first, b0) + Term(a0, b.first),
+              Term(a.second, b0) + 2 * Term(a.first, b.first) + Term(a0, b.second)};
+    case Token::kDivide: {
+      if (a.zero() && b.zero()) return {};
+      const Extended q0 = a0 / b0;
+      const Extended q1 = (a.first - Term(q0, b.first)) / b0;
+      return {q1, (a.second - 2 * Term(q1, b.first) - Term(q0, b.second)) / b0};
+    }
+    case Token::kMod:
+    case Token::kDiv:
+      return {};  // of integer-truncated operands: piecewise constant
+    case Token::kIntPower:
+      return PowerRule(a0, a, std::trunc(b0));
+    case Token::kPower:
+      return b.zero() ? PowerRule(a0, a, b0) : VaryingPower(a0, a, b0, b, r0);
+    case Token::kSquare:
+      return Chain(a, 2 * a0, 2);
+    case Token::kCube:
+      return Chain(a, 3 * a0 * a0, 6 * a0);
+    case Token::kFourth:
+      return Chain(a, 4 * a0 * a0 * a0, 12 * a0 * a0);
+    case Token::kCall1:
+      return Call1(op.function1, a0, a);
+    case Token::kCall2:
+      return Call2(op.function2, a0, a, b0, b);
+  }
+  return {};
+}
+
+bool IsRandom(const Operation& op) { return op.token == Token::kCall1 && op.function1 == &FnRnd; }
+
 }  // namespace
 
 ValueAndDerivatives EvaluateDerivatives(std::span<const Operation> operations,
                                         std::span<const DerivativeSeed> seeds) {
-  std::unordered_map<const double*, Slope> slopes;
-  slopes.reserve(operations.size() + seeds.size());
-  for (const DerivativeSeed& seed : seeds) {
-    if (seed.cell == nullptr) continue;
-    *seed.cell = seed.value;
-    slopes[seed.cell] = Slope{seed.first, seed.second};
-  }
-  if (operations.empty()) return {};
+  DerivativeEvaluator evaluator(operations);
+  return evaluator.Evaluate(seeds);
+}
 
-  const auto slope_of = [&](const double* cell) -> Slope {
-    if (cell == nullptr) return {};
-    const auto it = slopes.find(cell);
-    return it == slopes.end() ? Slope{} : it->second;
+DerivativeEvaluator::DerivativeEvaluator(std::span<const Operation> operations)
+    : operations_(operations) {}
+
+bool DerivativeEvaluator::SameSeedCells(std::span<const DerivativeSeed> seeds) const {
+  if (seeds.size() != seed_cells_.size()) return false;
+  for (std::size_t i = 0; i < seeds.size(); ++i) {
+    if (seeds[i].cell != seed_cells_[i]) return false;
+  }
+  return true;
+}
+
+void DerivativeEvaluator::PlanWhole() {
+  whole_planned_ = true;
+  whole_cells_.clear();
+  for (const Operation& op : operations_) {
+    for (const double* cell : {op.a, op.b, static_cast<const double*>(op.dest)}) {
+      if (cell != nullptr) whole_cells_.push_back(cell);
+    }
+  }
+  for (const double* cell : seed_cells_) {
+    if (cell != nullptr) whole_cells_.push_back(cell);
+  }
+  std::sort(whole_cells_.begin(), whole_cells_.end());
+  whole_cells_.erase(std::unique(whole_cells_.begin(), whole_cells_.end()), whole_cells_.end());
+  const auto slot = [&](const double* cell) -> std::uint32_t {
+    if (cell == nullptr) return 0;
+    const auto it = std::lower_bound(whole_cells_.begin(), whole_cells_.end(), cell);
+    return static_cast<std::uint32_t>(it - whole_cells_.begin()) + 1;
+  };
+  whole_steps_.clear();
+  for (const Operation& op : operations_) {
+    whole_steps_.push_back({&op, slot(op.a), slot(op.b), slot(op.dest)});
+  }
+  whole_seed_slots_.clear();
+  for (const double* cell : seed_cells_) whole_seed_slots_.push_back(slot(cell));
+  whole_slopes_.assign(whole_cells_.size() + 1, Slope{});
+}
+
+void DerivativeEvaluator::Plan(std::span<const DerivativeSeed> seeds) {
+  planned_ = true;
+  seed_cells_.clear();
+  for (const DerivativeSeed& seed : seeds) seed_cells_.push_back(seed.cell);
+  whole_planned_ = false;
+  split_ = false;
+  fixed_done_ = false;
+  fixed_.clear();
+  varying_.clear();
+  fixed_inputs_.clear();
+  kept_cells_.clear();
+  seed_slots_.clear();
+  result_ = nullptr;
+  result_slot_ = 0;
+  if (operations_.empty()) return;
+
+  const auto seed_index = [&](const double* cell) -> std::ptrdiff_t {
+    if (cell == nullptr) return -1;
+    const auto it = std::find(seed_cells_.begin(), seed_cells_.end(), cell);
+    return it == seed_cells_.end() ? -1 : it - seed_cells_.begin();
+  };
+  // A plain data flow: every result cell written once, by an operation that
+  // is not a lone variable or number, before it is read; no seeded cell
+  // written; no RND, which gives a new value at every run.
+  std::vector<std::pair<const double*, std::size_t>> writers;  // cell, operation
+  writers.reserve(operations_.size());
+  for (std::size_t i = 0; i < operations_.size(); ++i) {
+    const Operation& op = operations_[i];
+    if (op.token == Token::kVariable || op.token == Token::kNumber || op.dest == nullptr ||
+        seed_index(op.dest) >= 0 || IsRandom(op)) {
+      return;
+    }
+    writers.emplace_back(op.dest, i);
+  }
+  std::sort(writers.begin(), writers.end());
+  for (std::size_t k = 1; k < writers.size(); ++k) {
+    if (writers[k].first == writers[k - 1].first) return;
+  }
+  const auto writer = [&](const double* cell) -> std::ptrdiff_t {
+    const auto it = std::lower_bound(writers.begin(), writers.end(),
+                                     std::pair<const double*, std::size_t>{cell, 0});
+    if (it == writers.end() || it->first != cell) return -1;
+    return static_cast<std::ptrdiff_t>(it->second);
   };
 
-  for (std::size_t i = 0; i < operations.size(); ++i) {
-    const Operation& op = operations[i];
+  // Slots: 0 zero, 1.. the seeds, then one per varying operation.
+  const std::size_t n = operations_.size();
+  std::vector<std::uint32_t> op_slot(n, 0);  // 0: a fixed operation
+  std::vector<bool> kept(n, false);
+  std::uint32_t next_slot = static_cast<std::uint32_t>(seed_cells_.size()) + 1;
+  std::vector<const double*> inputs;
+  std::vector<Step> varying;
+  std::vector<Operation> fixed;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Operation& op = operations_[i];
+    const double* args[2] = {op.a, IsUnary(op.token) ? nullptr : op.b};
+    std::uint32_t slots[2] = {0, 0};
+    bool varies = false;
+    std::vector<std::size_t> fixed_results;  // read by this operation
+    std::vector<const double*> own_inputs;
+    for (int k = 0; k < 2; ++k) {
+      const double* cell = args[k];
+      if (cell == nullptr) continue;
+      if (const std::ptrdiff_t s = seed_index(cell); s >= 0) {
+        varies = true;
+        slots[k] = static_cast<std::uint32_t>(s) + 1;
+      } else if (const std::ptrdiff_t j = writer(cell); j >= 0) {
+        const auto w = static_cast<std::size_t>(j);
+        if (w >= i) return;  // read before it is written
+        if (op_slot[w] != 0) {
+          varies = true;
+          slots[k] = op_slot[w];
+        } else {
+          fixed_results.push_back(w);
+        }
+      } else {
+        own_inputs.push_back(cell);
+      }
+    }
+    if (varies) {
+      op_slot[i] = next_slot++;
+      varying.push_back({&op, slots[0], slots[1], op_slot[i]});
+      for (std::size_t w : fixed_results) kept[w] = true;
+    } else {
+      fixed.push_back(op);
+      inputs.insert(inputs.end(), own_inputs.begin(), own_inputs.end());
+    }
+  }
+  const std::size_t last = n - 1;
+  if (op_slot[last] == 0) kept[last] = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kept[i]) kept_cells_.push_back(operations_[i].dest);
+  }
+  std::sort(inputs.begin(), inputs.end());
+  inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
+  fixed_inputs_ = std::move(inputs);
+  fixed_input_values_.assign(fixed_inputs_.size(), 0.0);
+  kept_values_.assign(kept_cells_.size(), 0.0);
+  fixed_ = std::move(fixed);
+  varying_ = std::move(varying);
+  for (std::size_t k = 0; k < seed_cells_.size(); ++k) {
+    seed_slots_.push_back(static_cast<std::uint32_t>(k) + 1);
+  }
+  slopes_.assign(next_slot, Slope{});
+  result_ = operations_[last].dest;
+  result_slot_ = op_slot[last];
+  split_ = true;
+}
+
+bool DerivativeEvaluator::FixedInputsUnchanged() const {
+  for (std::size_t i = 0; i < fixed_inputs_.size(); ++i) {
+    if (std::memcmp(fixed_inputs_[i], &fixed_input_values_[i], sizeof(double)) != 0) return false;
+  }
+  return true;
+}
+
+void DerivativeEvaluator::RunSteps(std::span<const Step> steps) {
+  Slope* slopes = slopes_.data();
+  for (const Step& step : steps) {
+    const Operation& op = *step.op;
+    // Arguments are read before the operation runs.
+    const Extended a0 = op.a != nullptr ? *op.a : 0;
+    const Extended b0 = op.b != nullptr ? *op.b : 0;
+    const Slope a = slopes[step.a];
+    const Slope b = slopes[step.b];
+    RunOperations(std::span<const Operation>(&op, 1));
+    slopes[step.dest] = Rule(op, a0, a, b0, b, *op.dest);
+  }
+}
+
+ValueAndDerivatives DerivativeEvaluator::RunWhole(std::span<const DerivativeSeed> seeds) {
+  if (!whole_planned_) PlanWhole();
+  std::fill(whole_slopes_.begin(), whole_slopes_.end(), Slope{});
+  for (std::size_t k = 0; k < seeds.size(); ++k) {
+    const DerivativeSeed& seed = seeds[k];
+    if (seed.cell == nullptr) continue;
+    *seed.cell = seed.value;
+    whole_slopes_[whole_seed_slots_[k]] = Slope{seed.first, seed.second};
+  }
+  if (operations_.empty()) return {};
+  Slope* slopes = whole_slopes_.data();
+  for (const Step& step : whole_steps_) {
+    const Operation& op = *step.op;
     // Arguments are read before the operation runs: its result cell may be one of them.
     const Extended a0 = op.a != nullptr ? *op.a : 0;
     const Extended b0 = op.b != nullptr ? *op.b : 0;
-    const Slope a = slope_of(op.a);
-    const Slope b = slope_of(op.b);
-    RunOperations(operations.subspan(i, 1));
+    const Slope a = slopes[step.a];
+    const Slope b = slopes[step.b];
+    RunOperations(std::span<const Operation>(&op, 1));
     if (op.dest == nullptr) continue;
-    const Extended r0 = *op.dest;
-
-    Slope r;
-    switch (op.token) {
-      case Token::kVariable:
-      case Token::kNumber:
-        r = a;
-        break;
-      case Token::kNegate:
-        r = {-a.first, -a.second};
-        break;
-      case Token::kAdd:
-        r = {a.first + b.first, a.second + b.second};
-        break;
-      case Token::kSubtract:
-        r = {a.first - b.first, a.second - b.second};
-        break;
-      case Token::kMultiply:
-        r = {Term(a.first, b0) + Term(a0, b.first),
-             Term(a.second, b0) + 2 * Term(a.first, b.first) + Term(a0, b.second)};
-        break;
-      case Token::kDivide: {
-        if (a.zero() && b.zero()) break;
-        const Extended q0 = a0 / b0;
-        const Extended q1 = (a.first - Term(q0, b.first)) / b0;
-        r = {q1, (a.second - 2 * Term(q1, b.first) - Term(q0, b.second)) / b0};
-        break;
-      }
-      case Token::kMod:
-      case Token::kDiv:
-        break;  // of integer-truncated operands: piecewise constant
-      case Token::kIntPower:
-        r = PowerRule(a0, a, std::trunc(b0));
-        break;
-      case Token::kPower:
-        r = b.zero() ? PowerRule(a0, a, b0) : VaryingPower(a0, a, b0, b, r0);
-        break;
-      case Token::kSquare:
-        r = Chain(a, 2 * a0, 2);
-        break;
-      case Token::kCube:
-        r = Chain(a, 3 * a0 * a0, 6 * a0);
-        break;
-      case Token::kFourth:
-        r = Chain(a, 4 * a0 * a0 * a0, 12 * a0 * a0);
-        break;
-      case Token::kCall1:
-        r = Call1(op.function1, a0, a);
-        break;
-      case Token::kCall2:
-        r = Call2(op.function2, a0, a, b0, b);
-        break;
-    }
-    if (r.zero()) {
-      slopes.erase(op.dest);
-    } else {
-      slopes[op.dest] = r;
-    }
+    slopes[step.dest] = Rule(op, a0, a, b0, b, *op.dest);
   }
-  const double* result = operations.back().dest;
-  const Slope s = slope_of(result);
-  return {result != nullptr ? *result : 0, s.first, s.second};
+  const Step& last = whole_steps_.back();
+  const Slope s = slopes[last.dest];
+  return {last.op->dest != nullptr ? *last.op->dest : 0, s.first, s.second};
+}
+
+ValueAndDerivatives DerivativeEvaluator::Evaluate(std::span<const DerivativeSeed> seeds) {
+  if (!planned_ || !SameSeedCells(seeds)) Plan(seeds);
+  if (!split_) return RunWhole(seeds);
+  for (std::size_t k = 0; k < seeds.size(); ++k) {
+    const DerivativeSeed& seed = seeds[k];
+    if (seed.cell == nullptr) continue;
+    *seed.cell = seed.value;
+    slopes_[seed_slots_[k]] = Slope{seed.first, seed.second};
+  }
+  try {
+    if (fixed_done_ && FixedInputsUnchanged()) {
+      for (std::size_t i = 0; i < kept_cells_.size(); ++i) *kept_cells_[i] = kept_values_[i];
+    } else {
+      fixed_done_ = false;
+      RunOperations(fixed_);
+      for (std::size_t i = 0; i < fixed_inputs_.size(); ++i) {
+        fixed_input_values_[i] = *fixed_inputs_[i];
+      }
+      for (std::size_t i = 0; i < kept_cells_.size(); ++i) kept_values_[i] = *kept_cells_[i];
+      fixed_done_ = true;
+    }
+    RunSteps(varying_);
+  } catch (const std::exception&) {
+    // Raise the fault the list meets first, as a run in list order does.
+    return RunWhole(seeds);
+  }
+  const Slope s = slopes_[result_slot_];
+  return {*result_, s.first, s.second};
 }
 
 }  // namespace binodal

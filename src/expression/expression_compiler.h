@@ -44,9 +44,11 @@ class CompiledExpression {
   }
   // Writes the seeds to their cells, runs the list as Evaluate does and
   // returns the result with its first and second derivative with respect to
-  // the seeded variable (expression/derivatives.h).
+  // the seeded variable (expression/derivatives.h), by an evaluator made at
+  // the first call and kept with the expression.
   [[nodiscard]] ValueAndDerivatives Derivatives(std::span<const DerivativeSeed> seeds) {
-    return EvaluateDerivatives(operations_, seeds);
+    if (!derivatives_) derivatives_ = std::make_unique<DerivativeEvaluator>(operations_);
+    return derivatives_->Evaluate(seeds);
   }
 
   // The evaluator of rows of points, planned for the layout given at
@@ -59,7 +61,8 @@ class CompiledExpression {
  private:
   friend class ExpressionCompiler;
   std::vector<Operation> operations_;
-  std::unique_ptr<RowEvaluator> rows_;  // observes operations_ and cells_
+  std::unique_ptr<RowEvaluator> rows_;                // observes operations_ and cells_
+  std::unique_ptr<DerivativeEvaluator> derivatives_;  // observes operations_; made when needed
   std::vector<std::string_view> function_names_;
   std::vector<double> cells_;  // never resized after compilation: operations point into it
 };
