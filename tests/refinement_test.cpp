@@ -419,10 +419,12 @@ double RegularGapEnd(double w, double t) {
 
 class RefineRunTest : public testing_support::DatabaseTest {
  protected:
-  void AddSystemWith(double ymin, double ymax, int xpoints, int ypoints) {
+  void AddSystemWith(double ymin, double ymax, int xpoints, int ypoints,
+                     const std::string& abbreviations = "") {
     AddSystem("A+B");
     TStoreTable& s = dm.tblSystems;
     s.Edit();
+    s.FieldByName("Abbreviations").SetAsString(abbreviations);
     s.FieldByName("Ymin").SetAsFloat(ymin);
     s.FieldByName("Ymax").SetAsFloat(ymax);
     s.FieldByName("Xpoints").SetAsInteger(xpoints);
@@ -526,6 +528,32 @@ TEST_F(RefineRunTest, IdealLensBetweenThePureMeltingPoints) {
   }
   EXPECT_EQ(r.Lines[0].Phase, "LIQUID");
   EXPECT_EQ(r.Lines[1].Phase, "SOLID");
+}
+
+TEST_F(RefineRunTest, LensCutByTheCompositionRangeHasNoMeltingPoints) {
+  // Where a boundary leaves the range at an end that is no pure component,
+  // the phase there changes without a melting point.
+  AddSystemWith(905, 1605, 30, 35, "#XMIN=0.2\r\n#XMAX=0.8");
+  AddPhaseWith("LIQUID", "R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  AddPhaseWith("SOLID", "(1-X)*10*(T-1000)+X*10*(T-1500)+R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  const Refinement r = RunAndRefine();
+  EXPECT_TRUE(r.Points.empty());
+  ASSERT_EQ(r.Lines.size(), 2u);
+  // Ends near the range's ends are exact, or the range's end where the
+  // phase's window (the range) does not reach the exact end.
+  for (const RefinedBoundary& b : r.Boundaries) {
+    SCOPED_TRACE(b.Y);
+    if (!b.Refined) {
+      EXPECT_TRUE(std::fabs(b.XLeft - 0.2) < 1e-9 || std::fabs(b.XRight - 0.8) < 1e-9);
+      continue;
+    }
+    const double ka = std::exp(10 * (b.Y - 1000) / (kR * b.Y));
+    const double kb = std::exp(10 * (b.Y - 1500) / (kR * b.Y));
+    const double solid = (1 - ka) / (kb - ka);
+    EXPECT_NEAR(b.XLeft, kb * solid, 1e-10);
+    EXPECT_NEAR(b.XRight, solid, 1e-10);
+  }
+  EXPECT_LE(r.NotRefinedCount, 4u);
 }
 
 TEST_F(RefineRunTest, SymmetricEutecticOfARegularSolidAndAnIdealLiquid) {

@@ -25,6 +25,8 @@ constexpr double kRowSlack = 1e-9;
 // Gibbs energy by which another phase may lie below the two phases of a
 // melting point at its composition (J/mol), as the tangent check allows.
 constexpr double kEqualEnergySlack = kTangentTolerance;
+// An end of the composition range this near 0 or 1 is a pure component.
+constexpr double kPureTolerance = 1e-9;
 
 class Refiner {
  public:
@@ -146,8 +148,13 @@ class Refiner {
         const TwoPhaseState s =
             SolveTwoPhase(model_, static_cast<std::size_t>(a), static_cast<std::size_t>(c), y,
                           item.XLeft, item.XRight);
+        // Near its grid end, or beyond the end of the range the grid end is on.
+        const auto near = [&](double exact, double end) {
+          return std::fabs(exact - end) <= reach || (end <= grid_.Xmin && exact < end) ||
+                 (end >= grid_.Xmax && exact > end);
+        };
         if (s.converged && std::isfinite(s.x1) && std::isfinite(s.x2) && s.x1 <= s.x2 &&
-            std::fabs(s.x1 - item.XLeft) <= reach && std::fabs(s.x2 - item.XRight) <= reach &&
+            near(s.x1, item.XLeft) && near(s.x2, item.XRight) &&
             TangentHolds(model_, y, s.g0, s.slope)) {
           b.XLeft = s.x1;
           b.XRight = s.x2;
@@ -173,10 +180,12 @@ class Refiner {
     points_.push_back({std::move(point), static_cast<int>(between)});
   }
 
-  // The melting or transition point of phases b and c at one end.
+  // The melting or transition point of phases b and c at one end. Where the
+  // end is not a pure component, a boundary crosses it: no point.
   void EdgePoint(const std::string& b, const std::string& c, bool right_end, double y_low,
                  double y_high, double y_grid, std::size_t between) {
     const double x = right_end ? grid_.Xmax : grid_.Xmin;
+    if (std::fabs(right_end ? 1 - x : x) > kPureTolerance) return;
     RefinedPoint point;
     point.Kind = IsLiquidPhase(b) || IsLiquidPhase(c) ? kMelting : kTransition;
     point.Y = y_grid;

@@ -33,7 +33,8 @@ struct RefinementGrid {
   double DeltaX = 0.01;
 };
 
-// The two ends of one two-phase stretch of one row.
+// The two ends of one two-phase stretch of one row. An end that lies beyond
+// the end of the run's composition range keeps its exact composition there.
 struct RefinedBoundary {
   int Row = 0;  // index into RowY
   double Y = 0;
