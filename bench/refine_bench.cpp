@@ -35,8 +35,8 @@ void RefineSystem(benchmark::State& state, const char* system) {
   const auto points = static_cast<double>(refinement.RefinedCount + refinement.NotRefinedCount);
   state.counters["points"] = points;
   state.counters["not_refined"] = static_cast<double>(refinement.NotRefinedCount);
-  state.counters["us_per_point"] =
-      benchmark::Counter(points * static_cast<double>(state.iterations()) / 1e6,
+  state.counters["time_per_point"] =
+      benchmark::Counter(points * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

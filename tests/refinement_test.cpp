@@ -39,13 +39,14 @@ std::vector<TXclass> Columns(std::size_t count) {
 }
 
 // The items of one row written as cells.
-std::vector<RowItem> Row(const std::string& text) {
+std::vector<RowItem> Row(const std::string& text, const std::vector<PhaseAt>& point_phases = {},
+                         double delta_x = 0) {
   const std::vector<std::string> cells = Cells(text);
   std::vector<std::string> header{" Y/X"};
   std::vector<std::string> row{"1"};
   for (const TXclass& column : Columns(cells.size())) header.push_back(column.Caption);
   row.insert(row.end(), cells.begin(), cells.end());
-  return ReadRow(MatrixOf({header, row}), Columns(cells.size()), 1);
+  return ReadRow(MatrixOf({header, row}), Columns(cells.size()), 1, point_phases, delta_x);
 }
 
 RowItem Segment(const std::string& phase, int first, int last, double x_left, double x_right) {
@@ -90,6 +91,25 @@ TEST(RefinementRowTest, RowsReadIntoSegmentsAndStretches) {
             (std::vector<RowItem>{Stretch("", "A", 1, 2, 0, 0.5), Segment("A", 3, 5, 0.5, 1)}));
   // A miscibility gap: the same phase on both sides.
   EXPECT_EQ(Row("A E E A A")[1], Stretch("A", "A", 2, 3, 0, 0.75));
+}
+
+TEST(RefinementRowTest, PointPhasesTheRunLeftAsTwoPhaseCellsAreRead) {
+  const std::vector<PhaseAt> compounds = {{"AB-(C)", 0.5}, {"B-(C)", 1.0}};
+  // The compound's neighbours are one grid step apart: no stretch of the run
+  // is that narrow, so the "E" is the compound.
+  EXPECT_EQ(
+      Row("L L E L L", compounds, 0.5),
+      (std::vector<RowItem>{Segment("L", 1, 2, 0, 0.25), Stretch("L", "AB-(C)", 3, 2, 0.25, 0.5),
+                            Segment("AB-(C)", 3, 3, 0.5, 0.5),
+                            Stretch("AB-(C)", "L", 4, 3, 0.5, 0.75), Segment("L", 4, 5, 0.75, 1)}));
+  // Two steps apart: a gap of L.
+  EXPECT_EQ(Row("L L E L L", compounds, 0.25)[1], Stretch("L", "L", 3, 3, 0.25, 0.75));
+  // At the end of the row.
+  EXPECT_EQ(Row("L L L L E", compounds, 0.25),
+            (std::vector<RowItem>{Segment("L", 1, 4, 0, 0.75), Stretch("L", "B-(C)", 5, 4, 0.75, 1),
+                                  Segment("B-(C)", 5, 5, 1, 1)}));
+  // No compound there: an open stretch.
+  EXPECT_EQ(Row("L L L E E", compounds, 0.25)[1], Stretch("L", "", 4, 5, 0.5, 1));
 }
 
 TEST(RefinementRowTest, ChangesBetweenRowsAreClassified) {

@@ -25,6 +25,9 @@ constexpr double kRowSlack = 1e-9;
 // Gibbs energy by which another phase may lie below the two phases of a
 // melting point at its composition (J/mol), as the tangent check allows.
 constexpr double kEqualEnergySlack = kTangentTolerance;
+// A melting or transition point not found between its two rows is looked for
+// up to this many rows farther either way.
+constexpr int kEdgeExtraRows = 4;
 // An end of the composition range this near 0 or 1 is a pure component.
 constexpr double kPureTolerance = 1e-9;
 
@@ -41,8 +44,13 @@ class Refiner {
     items_.resize(rows);
     extents_.resize(rows);
     stretches_.resize(rows);
+    std::vector<PhaseAt> point_phases;
+    for (std::size_t k = 0; k < model_.Count(); ++k) {
+      if (model_.IsPointPhase(k)) point_phases.push_back({model_.Name(k), model_.PointX(k)});
+    }
     for (std::size_t r = 0; r < rows; ++r) {
-      items_[r] = ReadRow(matrix, results.CompositionList, static_cast<int>(r) + 1);
+      items_[r] = ReadRow(matrix, results.CompositionList, static_cast<int>(r) + 1, point_phases,
+                          grid_.DeltaX);
       RefineRow(r);
     }
     std::vector<std::vector<std::pair<int, int>>> same(rows > 0 ? rows - 1 : 0);
@@ -175,6 +183,26 @@ class Refiner {
     }
   }
 
+  // The Y of the row k rows beyond the row at y, upwards (larger Y) or
+  // downwards, or the last row that way.
+  double RowYBeyond(double y, int k, bool upwards) const {
+    const std::vector<double>& rows = grid_.RowY;
+    double best = y;
+    int passed = 0;
+    // Rows are few and ordered; walk them in the order of Y that way.
+    std::vector<double> beyond;
+    for (const double row : rows) {
+      if (upwards ? row > y : row < y) beyond.push_back(row);
+    }
+    std::sort(beyond.begin(), beyond.end());
+    if (!upwards) std::reverse(beyond.begin(), beyond.end());
+    for (const double row : beyond) {
+      best = row;
+      if (++passed == k) break;
+    }
+    return best;
+  }
+
   void AddPoint(RefinedPoint point, std::size_t between) {
     Count(point.Refined);
     points_.push_back({std::move(point), static_cast<int>(between)});
@@ -195,10 +223,22 @@ class Refiner {
     if (ib >= 0 && ic >= 0) {
       const auto ib_ = static_cast<std::size_t>(ib);
       const auto ic_ = static_cast<std::size_t>(ic);
-      const std::optional<double> y = SolveEqualEnergy(model_, ib_, ic_, x, y_low, y_high);
-      if (y && std::isfinite(*y) && InRows(*y, y_low, y_high) && LowestAt(ib_, ic_, x, *y)) {
-        point.Y = *y;
-        point.Refined = true;
+      // Between the two rows, or a few rows farther: the grid may show a
+      // phase at an end where another is stable, when a point phase sits at
+      // the end's column or the field between them is narrower than a column.
+      for (int k = 0; k <= kEdgeExtraRows && !point.Refined; ++k) {
+        for (const bool upwards : {true, false}) {
+          if (k == 0 && !upwards) continue;
+          const double low = upwards ? y_low : RowYBeyond(y_low, k, false);
+          const double high = upwards ? RowYBeyond(y_high, k, true) : y_high;
+          if (k > 0 && (upwards ? high == y_high : low == y_low)) continue;
+          const std::optional<double> y = SolveEqualEnergy(model_, ib_, ic_, x, low, high);
+          if (y && std::isfinite(*y) && InRows(*y, low, high) && LowestAt(ib_, ic_, x, *y)) {
+            point.Y = *y;
+            point.Refined = true;
+            break;
+          }
+        }
       }
     }
     AddPoint(std::move(point), between);

@@ -19,6 +19,10 @@ constexpr std::int64_t kMatchWeight = 100000000;
 // "Infinite" squared distance of the distance transform; scaled distances
 // are below 10.
 constexpr double kFarAway = 1e20;
+// A column at a point phase's composition (as the run places it).
+constexpr double kPointColumnTolerance = 1e-8;
+// Neighbours of a cell no farther apart than the grid step, up to rounding.
+constexpr double kPointColumnSlack = 1e-9;
 // Cells whose distance to the outside is within this share of the largest
 // are equally deep inside a field.
 constexpr double kDepthTolerance = 1e-9;
@@ -302,7 +306,7 @@ bool IsLiquidPhase(std::string_view name) {
 }
 
 std::vector<RowItem> ReadRow(const TPhaseMatrix& matrix, const std::vector<TXclass>& columns,
-                             int row) {
+                             int row, const std::vector<PhaseAt>& point_phases, double delta_x) {
   const int cols = matrix.sg2ColCount();
   if (row < 1 || row >= matrix.sg2RowCount() || cols < 2) return {};
   const auto x_of = [&](int col) {
@@ -327,6 +331,33 @@ std::vector<RowItem> ReadRow(const TPhaseMatrix& matrix, const std::vector<TXcla
       runs.push_back({&cell, col, col});
     }
   }
+  // Point phases the run left as "E".
+  for (std::size_t i = 0; i < runs.size() && !point_phases.empty(); ++i) {
+    Run& run = runs[i];
+    if (!IsTwoPhaseText(*run.text) || run.first != run.last) continue;
+    const bool at_end = i == 0 || i + 1 == runs.size();
+    if (!at_end &&
+        !(x_of(runs[i + 1].first) - x_of(runs[i - 1].last) <= delta_x * (1 + kPointColumnSlack))) {
+      continue;
+    }
+    const double x = x_of(run.first);
+    for (const PhaseAt& point : point_phases) {
+      if (std::fabs(point.X - x) < kPointColumnTolerance) {
+        run.text = &point.Phase;
+        break;
+      }
+    }
+  }
+  // Runs of one text made by that join.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (kept > 0 && *runs[kept - 1].text == *runs[i].text) {
+      runs[kept - 1].last = runs[i].last;
+    } else {
+      runs[kept++] = runs[i];
+    }
+  }
+  runs.resize(kept);
   std::vector<RowItem> items;
   items.reserve(runs.size() * 2);
   for (std::size_t i = 0; i < runs.size(); ++i) {

@@ -47,8 +47,16 @@ struct RowItem {
 // The items of matrix row `row` (1 .. sg2RowCount - 1); `columns` gives the
 // composition of column c + 1 (a column beyond it reads its header cell).
 // Empty for a row outside the matrix.
+//
+// A point phase of `point_phases` on the hull whose neighbours lie no more
+// than `delta_x` away is no stretch end, so the run leaves its cell "E": a
+// single "E" cell at a point phase's composition, at an end of the row or
+// between cells at most `delta_x` apart (no stretch of the run is that
+// narrow), is read as that point phase.
 [[nodiscard]] std::vector<RowItem> ReadRow(const TPhaseMatrix& matrix,
-                                           const std::vector<TXclass>& columns, int row);
+                                           const std::vector<TXclass>& columns, int row,
+                                           const std::vector<PhaseAt>& point_phases = {},
+                                           double delta_x = 0);
 
 // What happens between two adjacent rows, found by matching the single-phase
 // segments of the upper row (the larger Y) with those of the lower row: same
