@@ -10,9 +10,11 @@
 namespace binodal {
 namespace {
 
-using Extended = long double;
+// Derivatives are carried in double: the values they are taken at are doubles
+// (the cells), and double arithmetic keeps an evaluation cheap.
+using Real = double;
 
-constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
+constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
 
 using Slope = DerivativeEvaluator::Slope;
 
@@ -20,50 +22,50 @@ constexpr Slope kUndefined{kNaN, kNaN};
 
 // x*y where a zero factor wins: a term whose seed is zero vanishes even when
 // the other factor is infinite or NaN.
-Extended Term(Extended x, Extended y) { return x == 0 || y == 0 ? 0 : x * y; }
+Real Term(Real x, Real y) { return x == 0 || y == 0 ? 0 : x * y; }
 
 // The slopes of f(u) from f'(u0), f''(u0) and the slopes of u.
-Slope Chain(const Slope& u, Extended f1, Extended f2) {
+Slope Chain(const Slope& u, Real f1, Real f2) {
   if (u.zero()) return {};
   return {Term(f1, u.first), Term(f2, u.first * u.first) + Term(f1, u.second)};
 }
 
 // The slopes of u^p for a constant exponent p.
-Slope PowerRule(Extended u0, const Slope& u, Extended p) {
+Slope PowerRule(Real u0, const Slope& u, Real p) {
   if (u.zero()) return {};
-  const Extended f1 = p == 0 ? 0 : p * std::pow(u0, p - 1);
-  const Extended c2 = p * (p - 1);
-  const Extended f2 = c2 == 0 ? 0 : c2 * std::pow(u0, p - 2);
+  const Real f1 = p == 0 ? 0 : p * std::pow(u0, p - 1);
+  const Real c2 = p * (p - 1);
+  const Real f2 = c2 == 0 ? 0 : c2 * std::pow(u0, p - 2);
   return Chain(u, f1, f2);
 }
 
 // The slopes of a^b = exp(b ln a) with r0 its value, for a varying exponent.
-Slope VaryingPower(Extended a0, const Slope& a, Extended b0, const Slope& b, Extended r0) {
+Slope VaryingPower(Real a0, const Slope& a, Real b0, const Slope& b, Real r0) {
   if (!(a0 > 0)) return kUndefined;
-  const Extended ln_a = std::log(a0);
-  const Extended ra = a.first / a0;
-  const Extended g1 = b.first * ln_a + b0 * ra;
-  const Extended g2 = b.second * ln_a + 2 * b.first * ra + b0 * (a.second / a0 - ra * ra);
+  const Real ln_a = std::log(a0);
+  const Real ra = a.first / a0;
+  const Real g1 = b.first * ln_a + b0 * ra;
+  const Real g2 = b.second * ln_a + 2 * b.first * ra + b0 * (a.second / a0 - ra * ra);
   return {r0 * g1, r0 * (g2 + g1 * g1)};
 }
 
-Slope Call1(Function1 f, Extended x, const Slope& u) {
+Slope Call1(Function1 f, Real x, const Slope& u) {
   if (u.zero()) return {};
   if (f == FnSin) return Chain(u, std::cos(x), -std::sin(x));
   if (f == FnCos) return Chain(u, -std::sin(x), -std::cos(x));
   if (f == FnTan) {
-    const Extended t = std::tan(x);
-    const Extended sec2 = 1 + t * t;
+    const Real t = std::tan(x);
+    const Real sec2 = 1 + t * t;
     return Chain(u, sec2, 2 * t * sec2);
   }
-  if (f == FnSinh) return Chain(u, FnCosh(x), FnSinh(x));
-  if (f == FnCosh) return Chain(u, FnSinh(x), FnCosh(x));
+  if (f == FnSinh) return Chain(u, std::cosh(x), std::sinh(x));
+  if (f == FnCosh) return Chain(u, std::sinh(x), std::cosh(x));
   if (f == FnArctan) {
-    const Extended q = 1 / (1 + x * x);
+    const Real q = 1 / (1 + x * x);
     return Chain(u, q, -2 * x * q * q);
   }
   if (f == FnExp) {
-    const Extended e = std::exp(x);
+    const Real e = std::exp(x);
     return Chain(u, e, e);
   }
   if (f == FnLn) {
@@ -71,20 +73,20 @@ Slope Call1(Function1 f, Extended x, const Slope& u) {
     return Chain(u, 1 / x, -1 / (x * x));
   }
   if (f == FnSqrt) {
-    const Extended s = std::sqrt(x);
-    return Chain(u, 0.5L / s, -0.25L / (s * s * s));
+    const Real s = std::sqrt(x);
+    return Chain(u, 0.5 / s, -0.25 / (s * s * s));
   }
   if (f == FnAbs) return Chain(u, x < 0 ? -1 : 1, 0);
   if (f == FnPh) {
-    constexpr Extended kTwoOverPi = 0.63661977236758134308L;
-    constexpr double kTwoPi = 6.283185307179586477;
-    return Chain(u, kTwoPi / kTwoOverPi, 0);
+    // PH(x) = 2 pi (x / (2 / pi) - k): the slope is pi^2 between its jumps.
+    constexpr Real kPiSquared = 9.8696044010893586188;
+    return Chain(u, kPiSquared, 0);
   }
   if (f == FnHeav || f == FnSign || f == FnZero || f == FnRnd) return {};
   return kUndefined;
 }
 
-Slope Call2(Function2 f, Extended x, const Slope& sx, Extended y, const Slope& sy) {
+Slope Call2(Function2 f, Real x, const Slope& sx, Real y, const Slope& sy) {
   if (sx.zero() && sy.zero()) return {};
   if (f == FnMax) return x >= y ? sx : sy;
   if (f == FnMin) return x >= y ? sy : sx;
@@ -93,8 +95,7 @@ Slope Call2(Function2 f, Extended x, const Slope& sx, Extended y, const Slope& s
 
 // The slopes of the result of `op` from its arguments' values and slopes
 // (read before it ran) and its result r0.
-Slope Rule(const Operation& op, Extended a0, const Slope& a, Extended b0, const Slope& b,
-           Extended r0) {
+Slope Rule(const Operation& op, Real a0, const Slope& a, Real b0, const Slope& b, Real r0) {
   switch (op.token) {
     case Token::kVariable:
     case Token::kNumber:
@@ -110,8 +111,8 @@ Slope Rule(const Operation& op, Extended a0, const Slope& a, Extended b0, const 
               Term(a.second, b0) + 2 * Term(a.first, b.first) + Term(a0, b.second)};
     case Token::kDivide: {
       if (a.zero() && b.zero()) return {};
-      const Extended q0 = a0 / b0;
-      const Extended q1 = (a.first - Term(q0, b.first)) / b0;
+      const Real q0 = a0 / b0;
+      const Real q1 = (a.first - Term(q0, b.first)) / b0;
       return {q1, (a.second - 2 * Term(q1, b.first) - Term(q0, b.second)) / b0};
     }
     case Token::kMod:
@@ -304,8 +305,8 @@ void DerivativeEvaluator::RunSteps(std::span<const Step> steps) {
   for (const Step& step : steps) {
     const Operation& op = *step.op;
     // Arguments are read before the operation runs.
-    const Extended a0 = op.a != nullptr ? *op.a : 0;
-    const Extended b0 = op.b != nullptr ? *op.b : 0;
+    const Real a0 = op.a != nullptr ? *op.a : 0;
+    const Real b0 = op.b != nullptr ? *op.b : 0;
     const Slope a = slopes[step.a];
     const Slope b = slopes[step.b];
     RunOperations(std::span<const Operation>(&op, 1));
@@ -320,15 +321,16 @@ ValueAndDerivatives DerivativeEvaluator::RunWhole(std::span<const DerivativeSeed
     const DerivativeSeed& seed = seeds[k];
     if (seed.cell == nullptr) continue;
     *seed.cell = seed.value;
-    whole_slopes_[whole_seed_slots_[k]] = Slope{seed.first, seed.second};
+    whole_slopes_[whole_seed_slots_[k]] =
+        Slope{static_cast<Real>(seed.first), static_cast<Real>(seed.second)};
   }
   if (operations_.empty()) return {};
   Slope* slopes = whole_slopes_.data();
   for (const Step& step : whole_steps_) {
     const Operation& op = *step.op;
     // Arguments are read before the operation runs: its result cell may be one of them.
-    const Extended a0 = op.a != nullptr ? *op.a : 0;
-    const Extended b0 = op.b != nullptr ? *op.b : 0;
+    const Real a0 = op.a != nullptr ? *op.a : 0;
+    const Real b0 = op.b != nullptr ? *op.b : 0;
     const Slope a = slopes[step.a];
     const Slope b = slopes[step.b];
     RunOperations(std::span<const Operation>(&op, 1));
@@ -347,7 +349,7 @@ ValueAndDerivatives DerivativeEvaluator::Evaluate(std::span<const DerivativeSeed
     const DerivativeSeed& seed = seeds[k];
     if (seed.cell == nullptr) continue;
     *seed.cell = seed.value;
-    slopes_[seed_slots_[k]] = Slope{seed.first, seed.second};
+    slopes_[seed_slots_[k]] = Slope{static_cast<Real>(seed.first), static_cast<Real>(seed.second)};
   }
   try {
     if (fixed_done_ && FixedInputsUnchanged()) {

@@ -8,7 +8,7 @@
 //
 // - The value part is the value Value() gives for the same cells, bit for bit;
 //   its faults raise the same exceptions (common/float_errors.h).
-// - Derivatives are carried in extended precision and never raise. Where one
+// - Derivatives are carried in double precision and never raise. Where one
 //   does not exist (LN or SQRT at 0, a non-integral power at base 0, a power
 //   with a varying exponent and a non-positive base, a function without a
 //   rule) it comes out NaN or infinite; test with std::isfinite.
@@ -76,8 +76,8 @@ class DerivativeEvaluator {
 
   // The first and second derivative of a cell.
   struct Slope {
-    long double first = 0;
-    long double second = 0;
+    double first = 0;
+    double second = 0;
     [[nodiscard]] bool zero() const { return first == 0 && second == 0; }
   };
 
