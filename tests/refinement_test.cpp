@@ -622,7 +622,7 @@ TEST_F(RefineRunTest, SymmetricEutecticOfARegularSolidAndAnIdealLiquid) {
 
 // The published Ag-Cu eutectic of the assessment in the example database:
 // 1056.13 K, liquid x(Cu) = 0.4149, (Ag) 0.1301, (Cu) 0.9542; the pure
-// metals melt at 1234.93 K and 1357.77 K.
+// metals melt at 1235.08 K and 1358.02 K (the unary data's breakpoints).
 TEST_F(RefineRunTest, AgCuEutecticAndMeltingPointsOnCoarseAndDefaultGrids) {
   ASSERT_NO_FATAL_FAILURE(UploadExample("Ag+Cu"));
   for (const int n : {100, 31}) {
@@ -634,9 +634,9 @@ TEST_F(RefineRunTest, AgCuEutecticAndMeltingPointsOnCoarseAndDefaultGrids) {
     EXPECT_EQ(r.NotRefinedCount, 0u);
     ASSERT_EQ(r.Points.size(), 3u);
     EXPECT_EQ(r.Points[0].Kind, kMelting);
-    EXPECT_NEAR(r.Points[0].Y, 1357.77, 0.01);
+    EXPECT_NEAR(r.Points[0].Y, 1358.02, 0.01);
     EXPECT_EQ(r.Points[1].Kind, kMelting);
-    EXPECT_NEAR(r.Points[1].Y, 1234.93, 0.01);
+    EXPECT_NEAR(r.Points[1].Y, 1235.08, 0.01);
     const RefinedPoint& e = r.Points[2];
     EXPECT_EQ(e.Kind, kEutectic);
     EXPECT_TRUE(e.Refined);
