@@ -665,5 +665,74 @@ TEST_F(RefineRunTest, AgCuEutecticAndMeltingPointsOnCoarseAndDefaultGrids) {
   }
 }
 
+// The special points of every bundled system against an independent
+// calculation from the published assessments (Newton on the tangent
+// conditions in plain double precision, from the parameters as published).
+struct ExpectedPoint {
+  const char* kind;
+  double y;
+  std::vector<double> x;  // by composition, as the point lists its phases
+};
+struct BundledSystem {
+  const char* name;
+  std::vector<ExpectedPoint> points;
+};
+
+TEST_F(RefineRunTest, BundledSystemsAgreeWithTheAssessments) {
+  const BundledSystem systems[] = {
+      {"Ag+Cu",
+       {{kMelting, 1358.0201, {1, 1}},
+        {kMelting, 1235.0800, {0, 0}},
+        {kEutectic, 1056.12746, {0.1300614, 0.4149036, 0.9541872}}}},
+      {"A+B",
+       {{kMelting, 1200, {1, 1}},
+        {kMelting, 1000, {0, 0}},
+        {kEutectic, 706.32408, {0.0424264, 0.4156733, 0.9575736}}}},
+      {"Pb+Sn",
+       {{kMelting, 600.64996, {0, 0}},
+        {kMelting, 505.05996, {1, 1}},
+        {kEutectic, 454.56295, {0.2632075, 0.7373349, 0.9755205}}}},
+      {"Al+Zn",
+       {{kMelting, 933.60090, {0, 0}},
+        {kMelting, 692.68000, {1, 1}},
+        {kEutectic, 654.00894, {0.6731043, 0.8835405, 0.9691009}},
+        {kCritical, 625.71699, {0.35022}},
+        {kMonotectoid, 550.39301, {0.1412015, 0.5904693, 0.9839957}}}},
+      {"Mg+Si",
+       {{kMelting, 1686.99939, {1, 1}},
+        {kCongruent, 1349.49584, {1.0 / 3, 1.0 / 3}},
+        {kEutectic, 1216.62469, {1.0 / 3, 0.5418750, 1}},
+        {kMelting, 923.00011, {0, 0}},
+        {kEutectic, 911.87622, {2.81284e-5, 0.0128477, 1.0 / 3}}}},
+  };
+  for (const BundledSystem& system : systems) {
+    ASSERT_NO_FATAL_FAILURE(UploadExample(system.name));
+    for (const int n : {0, 31}) {  // the system's own grid, then 31 x 31
+      SCOPED_TRACE(std::string(system.name) + " grid " + std::to_string(n));
+      RunOverrides overrides;
+      if (n > 0) {
+        overrides.XPoints = n;
+        overrides.YPoints = n;
+      }
+      const Refinement r = RunAndRefine(overrides);
+      EXPECT_EQ(r.NotRefinedCount, 0u);
+      ASSERT_EQ(r.Points.size(), system.points.size());
+      for (std::size_t i = 0; i < r.Points.size(); ++i) {
+        const RefinedPoint& p = r.Points[i];
+        const ExpectedPoint& e = system.points[i];
+        SCOPED_TRACE(e.kind);
+        EXPECT_EQ(p.Kind, e.kind);
+        EXPECT_TRUE(p.Refined);
+        EXPECT_NEAR(p.Y, e.y, 0.01);
+        ASSERT_EQ(p.Phases.size(), e.x.size());
+        for (std::size_t k = 0; k < e.x.size(); ++k) {
+          // Compositions to 1e-5 (the critical point's reference to 1e-4).
+          EXPECT_NEAR(p.Phases[k].X, e.x[k], e.kind == std::string(kCritical) ? 1e-4 : 1e-5) << k;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace binodal
