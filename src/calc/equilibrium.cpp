@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -517,26 +518,478 @@ TwoPhaseState SolveTwoPhase(PhaseModel& model, std::size_t a, std::size_t b, dou
   return result;
 }
 
-ThreePhaseState SolveThreePhase(PhaseModel& /*model*/, std::size_t /*a*/, std::size_t /*b*/,
-                                std::size_t /*c*/, double y_low, double /*y_high*/,
-                                const double (&x)[3]) {
-  return {false, y_low, {x[0], x[1], x[2]}, 0, 0};
-}
-std::optional<double> SolveEqualEnergy(PhaseModel& /*model*/, std::size_t /*a*/, std::size_t /*b*/,
-                                       double /*x*/, double /*y_low*/, double /*y_high*/) {
+namespace {
+
+// A root of f in [lo, hi] where f changes sign, by Brent's method, to within
+// `tolerance` in y; nullopt when f fails somewhere or does not change sign.
+template <typename F>
+std::optional<double> BrentRoot(F f, double lo, double hi, double tolerance) {
+  std::optional<double> flo = f(lo);
+  std::optional<double> fhi = f(hi);
+  if (!flo || !fhi) return std::nullopt;
+  if (*flo == 0) return lo;
+  if (*fhi == 0) return hi;
+  if ((*flo < 0) == (*fhi < 0)) return std::nullopt;
+  double a = lo, b = hi, fa = *flo, fb = *fhi;
+  double c = a, fc = fa, d = b - a, e = d;
+  for (int iteration = 0; iteration < 200; ++iteration) {
+    if ((fb < 0) == (fc < 0)) {
+      c = a;
+      fc = fa;
+      d = e = b - a;
+    }
+    if (std::fabs(fc) < std::fabs(fb)) {
+      a = b;
+      b = c;
+      c = a;
+      fa = fb;
+      fb = fc;
+      fc = fa;
+    }
+    const double tol = 2 * kEpsilon * std::fabs(b) + 0.5 * tolerance;
+    const double m = 0.5 * (c - b);
+    if (std::fabs(m) <= tol || fb == 0) return b;
+    if (std::fabs(e) >= tol && std::fabs(fa) > std::fabs(fb)) {
+      // Inverse quadratic interpolation, or the secant.
+      double p = 0, q = 0;
+      const double s = fb / fa;
+      if (a == c) {
+        p = 2 * m * s;
+        q = 1 - s;
+      } else {
+        const double qa = fa / fc;
+        const double r = fb / fc;
+        p = s * (2 * m * qa * (qa - r) - (b - a) * (r - 1));
+        q = (qa - 1) * (r - 1) * (s - 1);
+      }
+      if (p > 0) {
+        q = -q;
+      } else {
+        p = -p;
+      }
+      if (2 * p < std::min(3 * m * q - std::fabs(tol * q), std::fabs(e * q))) {
+        e = d;
+        d = p / q;
+      } else {
+        d = m;
+        e = m;
+      }
+    } else {
+      d = m;
+      e = m;
+    }
+    a = b;
+    fa = fb;
+    b += std::fabs(d) > tol ? d : (m > 0 ? tol : -tol);
+    const std::optional<double> fnew = f(b);
+    if (!fnew) return std::nullopt;
+    fb = *fnew;
+  }
   return std::nullopt;
 }
-CongruentState SolveCongruent(PhaseModel& /*model*/, std::size_t /*a*/, std::size_t /*b*/,
-                              double y_low, double /*y_high*/, double x_start) {
-  return {false, y_low, x_start};
+
+// The composition near x_start where phase p touches a line of slope s
+// (g'(x) = s, a minimum of g - s x), by Newton in u with bisection where the
+// bracket is known. nullopt when none is found.
+std::optional<double> TouchingPoint(PhaseModel& model, std::size_t p, double y, double s,
+                                    double x_start) {
+  const auto [u_lo, u_hi] = UBounds(model, p);
+  double u = std::clamp(StartU(x_start), u_lo, u_hi);
+  double lo = u_lo, hi = u_hi;  // g' - s < 0 at lo, > 0 at hi, where g is convex
+  for (int iteration = 0; iteration < 100; ++iteration) {
+    const double x = XOfU(u);
+    const GibbsPoint g = model.Evaluate(p, x, y);
+    if (!g.ok) return std::nullopt;
+    const double f = g.dg - s;
+    const double df = g.d2g * x * (1 - x);
+    if (f < 0) {
+      lo = std::max(lo, u);
+    } else {
+      hi = std::min(hi, u);
+    }
+    double step = df > 0 ? -f / df : (f < 0 ? kMaxUStep : -kMaxUStep);
+    step = std::clamp(step, -kMaxUStep, kMaxUStep);
+    double next = u + step;
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    if (CompositionSettled(x, next - u) && df > 0) return XOfU(next);
+    if (!(hi > lo)) return std::nullopt;
+    u = next;
+  }
+  return std::nullopt;
 }
-CongruentState SolveCritical(PhaseModel& /*model*/, std::size_t /*a*/, double y_low,
-                             double /*y_high*/, double x_start) {
-  return {false, y_low, x_start};
+
+}  // namespace
+
+ThreePhaseState SolveThreePhase(PhaseModel& model, std::size_t a, std::size_t b, std::size_t c,
+                                double y_low, double y_high, const double (&x)[3]) {
+  if (y_low > y_high) std::swap(y_low, y_high);
+  ThreePhaseState failed{false, y_low, {x[0], x[1], x[2]}, 0, 0};
+  const std::size_t n = model.Count();
+  if (a >= n || b >= n || c >= n || !std::isfinite(y_low) || !std::isfinite(y_high)) {
+    return failed;
+  }
+  const std::size_t phases[] = {a, b, c};
+  TangentSystem system(model, phases, true, y_low, y_high);
+  TangentSystem::Vector z{};
+  const auto result = [&](const TangentSystem::Vector& v) {
+    ThreePhaseState state{true,
+                          system.Y(v),
+                          {system.X(0, v), system.X(1, v), system.X(2, v)},
+                          system.G0(v),
+                          system.Slope(v)};
+    return state;
+  };
+  const auto distinct = [](const ThreePhaseState& s) {
+    return std::fabs(s.x[0] - s.x[1]) > 1e-7 && std::fabs(s.x[1] - s.x[2]) > 1e-7 &&
+           std::fabs(s.x[0] - s.x[2]) > 1e-7;
+  };
+  if (system.Start(x, 0.5 * (y_low + y_high), z) && system.Solve(z)) {
+    const ThreePhaseState state = result(z);
+    if (distinct(state)) return state;
+  }
+
+  // Bisection on y: the distance of b from the common tangent of a and c
+  // changes sign at the invariant.
+  double xa = x[0], xc = x[2], xb = x[1];
+  const auto distance = [&](double y) -> std::optional<double> {
+    TwoPhaseState ac = SolveTwoPhase(model, a, c, y, xa, xc);
+    if (!ac.converged) ac = SolveTwoPhase(model, a, c, y, x[0], x[2]);
+    if (!ac.converged) return std::nullopt;
+    xa = ac.x1;
+    xc = ac.x2;
+    double touch = model.PointX(b);
+    if (!model.IsPointPhase(b)) {
+      const std::optional<double> t = TouchingPoint(model, b, y, ac.slope, xb);
+      if (!t) return std::nullopt;
+      touch = *t;
+      xb = touch;
+    }
+    const GibbsPoint g = model.Value(b, touch, y);
+    if (!g.ok) return std::nullopt;
+    return g.g - (ac.g0 + ac.slope * touch);
+  };
+  const double tolerance = 1e-11 * std::max(1.0, std::fabs(y_high));
+  const std::optional<double> y = BrentRoot(distance, y_low, y_high, tolerance);
+  if (!y || !distance(*y)) return failed;
+  // Polish at the root, which also gives the exact line through all three.
+  const double start[] = {xa, xb, xc};
+  const double margin = 1e-6 * std::max(1.0, std::fabs(*y));
+  TangentSystem polish(model, phases, true, std::max(y_low, *y - margin),
+                       std::min(y_high, *y + margin));
+  if (polish.Start(start, *y, z) && polish.Solve(z)) {
+    ThreePhaseState state{true,
+                          polish.Y(z),
+                          {polish.X(0, z), polish.X(1, z), polish.X(2, z)},
+                          polish.G0(z),
+                          polish.Slope(z)};
+    if (distinct(state)) return state;
+  }
+  return failed;
 }
-bool TangentHolds(PhaseModel& /*model*/, double /*y*/, double /*g0*/, double /*slope*/) {
-  return false;
+
+std::optional<double> SolveEqualEnergy(PhaseModel& model, std::size_t a, std::size_t b, double x,
+                                       double y_low, double y_high) {
+  const std::size_t n = model.Count();
+  if (a >= n || b >= n || !std::isfinite(y_low) || !std::isfinite(y_high)) return std::nullopt;
+  if (y_low > y_high) std::swap(y_low, y_high);
+  // One composition for both: a point phase's own.
+  if (model.IsPointPhase(a)) x = model.PointX(a);
+  if (model.IsPointPhase(b)) x = model.PointX(b);
+  const double xa = x;
+  const double xb = x;
+  const auto difference = [&](double y) -> std::optional<double> {
+    const GibbsPoint ga = model.Value(a, xa, y);
+    const GibbsPoint gb = model.Value(b, xb, y);
+    if (!ga.ok || !gb.ok) return std::nullopt;
+    return ga.g - gb.g;
+  };
+  return BrentRoot(difference, y_low, y_high, 1e-11 * std::max(1.0, std::fabs(y_high)));
 }
-EquilibriumState StableStateAt(PhaseModel& /*model*/, double /*x*/, double /*y*/) { return {}; }
+
+namespace {
+
+// The stationary point near x_start of D = g_a - g_b (D'(x) = 0) at y, by
+// Newton in u; nullopt when none is found.
+std::optional<double> StationaryDifference(PhaseModel& model, std::size_t a, std::size_t b,
+                                           double y, double x_start) {
+  const auto [lo_a, hi_a] = UBounds(model, a);
+  const auto [lo_b, hi_b] = UBounds(model, b);
+  const double u_lo = std::max(lo_a, lo_b);
+  const double u_hi = std::min(hi_a, hi_b);
+  double u = std::clamp(StartU(x_start), u_lo, u_hi);
+  for (int iteration = 0; iteration < 100; ++iteration) {
+    const double x = XOfU(u);
+    const GibbsPoint ga = model.Evaluate(a, x, y);
+    const GibbsPoint gb = model.Evaluate(b, x, y);
+    if (!ga.ok || !gb.ok) return std::nullopt;
+    const double f = ga.dg - gb.dg;
+    const double df = (ga.d2g - gb.d2g) * x * (1 - x);
+    if (!(std::fabs(df) > 0)) return std::nullopt;
+    const double step = std::clamp(-f / df, -1.0, 1.0);
+    const double next = std::clamp(u + step, u_lo, u_hi);
+    if (CompositionSettled(x, next - u)) return XOfU(next);
+    u = next;
+  }
+  return std::nullopt;
+}
+
+// g'' of phase a at x and y; nullopt where it does not exist.
+std::optional<double> Curvature(PhaseModel& model, std::size_t a, double x, double y) {
+  const GibbsPoint g = model.Evaluate(a, x, y);
+  if (!g.ok) return std::nullopt;
+  return g.d2g;
+}
+
+// The minimum of g'' of phase a near x_start at y (d3G = 0, by differences of
+// d2G), by Newton with the step kept inside (0, 1); nullopt when none is found.
+std::optional<double> CurvatureMinimum(PhaseModel& model, std::size_t a, double y, double x_start) {
+  double x = std::clamp(x_start, 1e-6, 1 - 1e-6);
+  for (int iteration = 0; iteration < 100; ++iteration) {
+    const double h = 1e-4 * std::min(x, 1 - x);
+    const std::optional<double> c0 = Curvature(model, a, x, y);
+    const std::optional<double> cp = Curvature(model, a, x + h, y);
+    const std::optional<double> cm = Curvature(model, a, x - h, y);
+    if (!c0 || !cp || !cm) return std::nullopt;
+    const double d3 = (*cp - *cm) / (2 * h);
+    const double d4 = (*cp - 2 * *c0 + *cm) / (h * h);
+    double step = d4 > 0 ? -d3 / d4 : (d3 > 0 ? -0.05 : 0.05);
+    // Stay inside, at most half the way to an end.
+    step = std::clamp(step, -0.5 * x, 0.5 * (1 - x));
+    x += step;
+    if (std::fabs(step) <= 1e-10 * std::min(x, 1 - x) && d4 > 0) return x;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CongruentState SolveCongruent(PhaseModel& model, std::size_t a, std::size_t b, double y_low,
+                              double y_high, double x_start) {
+  CongruentState failed{false, y_low, x_start};
+  const std::size_t n = model.Count();
+  if (a >= n || b >= n || a == b || model.IsPointPhase(a) || model.IsPointPhase(b) ||
+      !std::isfinite(y_low) || !std::isfinite(y_high)) {
+    return failed;
+  }
+  if (y_low > y_high) std::swap(y_low, y_high);
+  // At y, the extremum of D = g_a - g_b in x; it is 0 at the congruent point.
+  double x = x_start;
+  const auto extremum = [&](double y) -> std::optional<double> {
+    std::optional<double> xs = StationaryDifference(model, a, b, y, x);
+    if (!xs) xs = StationaryDifference(model, a, b, y, x_start);
+    if (!xs) return std::nullopt;
+    x = *xs;
+    const GibbsPoint ga = model.Value(a, x, y);
+    const GibbsPoint gb = model.Value(b, x, y);
+    if (!ga.ok || !gb.ok) return std::nullopt;
+    return ga.g - gb.g;
+  };
+  const std::optional<double> y =
+      BrentRoot(extremum, y_low, y_high, 1e-11 * std::max(1.0, std::fabs(y_high)));
+  if (!y || !extremum(*y)) return failed;
+  return {true, *y, x};
+}
+
+CongruentState SolveCritical(PhaseModel& model, std::size_t a, double y_low, double y_high,
+                             double x_start) {
+  CongruentState failed{false, y_low, x_start};
+  if (a >= model.Count() || model.IsPointPhase(a) || !std::isfinite(y_low) ||
+      !std::isfinite(y_high)) {
+    return failed;
+  }
+  if (y_low > y_high) std::swap(y_low, y_high);
+  double x = x_start;
+  const auto lowest_curvature = [&](double y) -> std::optional<double> {
+    std::optional<double> xs = CurvatureMinimum(model, a, y, x);
+    if (!xs) xs = CurvatureMinimum(model, a, y, x_start);
+    if (!xs) return std::nullopt;
+    x = *xs;
+    return Curvature(model, a, x, y);
+  };
+  const std::optional<double> y =
+      BrentRoot(lowest_curvature, y_low, y_high, 1e-11 * std::max(1.0, std::fabs(y_high)));
+  if (!y || !lowest_curvature(*y)) return failed;
+  return {true, *y, x};
+}
+
+namespace {
+
+// How far G may lie below the line at a point where it is g.
+double TangentSlack(double g) {
+  return kTangentTolerance + kTangentRelativeTolerance * std::fabs(g);
+}
+
+// Whether phase p stays above the line g0 + slope x between the compositions
+// xl < xr: the minimum of G - line there, where G' passes the slope, by
+// Newton in u kept inside the bracket (bisection where Newton leaves it).
+bool BasinHolds(PhaseModel& model, std::size_t p, double y, double g0, double slope, double xl,
+                double xr, double x_start) {
+  double lo = std::max(UOfX(xl), kUMin);
+  double hi = std::min(UOfX(xr), kUMax);
+  double u = std::clamp(UOfX(x_start), lo, hi);
+  for (int iteration = 0; iteration < 60; ++iteration) {
+    const double x = XOfU(u);
+    const GibbsPoint g = model.Evaluate(p, x, y);
+    if (!g.ok) return true;  // absent there; the grid has checked the rest
+    if (g.g - (g0 + slope * x) < -TangentSlack(g.g)) return false;
+    const double f = g.dg - slope;
+    (f < 0 ? lo : hi) = u;
+    const double df = g.d2g * x * (1 - x);
+    double next = df > 0 ? u - f / df : 0.5 * (lo + hi);
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    if (std::fabs(next - u) * x * (1 - x) <= 1e-12 * std::min(x, 1 - x) || !(hi - lo > 1e-13)) {
+      break;
+    }
+    u = next;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TangentHolds(PhaseModel& model, double y, double g0, double slope) {
+  for (std::size_t p = 0; p < model.Count(); ++p) {
+    const std::span<const double> grid = model.SampleGrid(p);
+    const std::span<const double> row = model.SampleRow(p, y);
+    const std::size_t n = grid.size();
+    // G - line at every grid composition (NaN where the phase is absent).
+    const auto gap = [&](std::size_t k) { return row[k] - (g0 + slope * grid[k]); };
+    for (std::size_t k = 0; k < n; ++k) {
+      if (std::isfinite(row[k]) && gap(k) < -TangentSlack(row[k])) return false;
+    }
+    if (model.IsPointPhase(p)) continue;
+    // Between two grid compositions G may dip below their chord by up to
+    // max(G'') h^2 / 8, with G'' taken as twice the largest second divided
+    // difference around the interval, doubled for safety. Where that could
+    // reach below the line: at a local minimum of G - line on the grid the
+    // minimum between its neighbours is found (BasinHolds); elsewhere G - line
+    // is checked half way.
+    const auto divided = [&](std::size_t k) {  // of k - 1, k, k + 1
+      if (k == 0 || k + 1 >= n) return 0.0;
+      const double a = row[k - 1], b = row[k], c = row[k + 1];
+      if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return kInfinity;
+      const double left = (b - a) / (grid[k] - grid[k - 1]);
+      const double right = (c - b) / (grid[k + 1] - grid[k]);
+      return (right - left) / (grid[k + 1] - grid[k - 1]);
+    };
+    const auto local_minimum = [&](std::size_t k) {
+      if (!std::isfinite(row[k])) return false;
+      const double d = gap(k);
+      return (k == 0 || !std::isfinite(row[k - 1]) || gap(k - 1) >= d) &&
+             (k + 1 >= n || !std::isfinite(row[k + 1]) || gap(k + 1) >= d);
+    };
+    std::size_t searched_to = 0;  // intervals below this index are covered by a basin search
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      const double a = row[k], b = row[k + 1];
+      if (!std::isfinite(a) || !std::isfinite(b)) continue;
+      const double h = grid[k + 1] - grid[k];
+      const double curvature = 4 * std::max({divided(k), divided(k + 1), 0.0});
+      const double da = gap(k);
+      const double db = gap(k + 1);
+      const double slack = TangentSlack(std::max(std::fabs(a), std::fabs(b)));
+      if (std::min(da, db) - curvature * h * h / 8 >= -slack || k < searched_to) continue;
+      const std::size_t m = local_minimum(k) ? k : (local_minimum(k + 1) ? k + 1 : n);
+      if (m < n) {
+        const double xl = grid[m == 0 ? 0 : m - 1];
+        const double xr = grid[m + 1 < n ? m + 1 : m];
+        if (!BasinHolds(model, p, y, g0, slope, xl, xr, grid[m])) return false;
+        searched_to = m + 1;
+        continue;
+      }
+      const double x = 0.5 * (grid[k] + grid[k + 1]);
+      const GibbsPoint g = model.Value(p, x, y);
+      if (g.ok && g.g - (g0 + slope * x) < -TangentSlack(g.g)) return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// A tie line of the hull refined to the exact tangent at y: whether x lies on
+// it (then `state` holds it) or beside it (then `side` is the phase on x's
+// side), or it did not converge.
+enum class TieLineAt { kOn, kBeside, kFailed };
+
+TieLineAt TwoPhaseAt(PhaseModel& model, const Sample& p, const Sample& q, double x, double y,
+                     EquilibriumState& state, std::size_t& side) {
+  const TwoPhaseState t = SolveTwoPhase(model, p.phase, q.phase, y, p.x, q.x);
+  if (!t.converged) return TieLineAt::kFailed;
+  StablePhase first{p.phase, t.x1, 0};
+  StablePhase second{q.phase, t.x2, 0};
+  if (first.x > second.x) std::swap(first, second);
+  if (!(second.x > first.x)) return TieLineAt::kFailed;
+  if (x < first.x || x > second.x) {
+    side = x < first.x ? first.phase : second.phase;
+    return TieLineAt::kBeside;
+  }
+  first.amount = (second.x - x) / (second.x - first.x);
+  second.amount = 1 - first.amount;
+  state.ok = true;
+  state.phases = {first, second};
+  state.g = t.g0 + t.slope * x;
+  return TieLineAt::kOn;
+}
+
+// One phase at x.
+EquilibriumState OnePhase(PhaseModel& model, std::size_t phase, double x, double y) {
+  EquilibriumState state;
+  const double at = model.IsPointPhase(phase) ? model.PointX(phase) : x;
+  const GibbsPoint g = model.Value(phase, at, y);
+  if (!g.ok) return state;
+  state.ok = true;
+  state.phases = {{phase, at, 1}};
+  state.g = g.g;
+  return state;
+}
+
+}  // namespace
+
+EquilibriumState StableStateAt(PhaseModel& model, double x, double y) {
+  EquilibriumState state;
+  if (!(x >= 0 && x <= 1) || !std::isfinite(y)) return state;
+  std::vector<std::size_t> all(model.Count());
+  for (std::size_t p = 0; p < all.size(); ++p) all[p] = p;
+  const std::vector<Sample> hull = LowerHull(SamplePhases(model, all, y));
+  if (hull.empty() || x < hull.front().x || x > hull.back().x) return state;
+  if (hull.size() == 1) return OnePhase(model, hull[0].phase, x, y);
+  // The hull edge over x: hull[k - 1].x <= x <= hull[k].x.
+  std::size_t k = 1;
+  while (k + 1 < hull.size() && hull[k].x < x) ++k;
+  const Sample& p = hull[k - 1];
+  const Sample& q = hull[k];
+  // Its own tie line first, then the neighbours' (the grid may place a
+  // boundary on the wrong side of x).
+  std::size_t side = p.phase;
+  bool beside = false;
+  bool failed = false;
+  for (const std::size_t e : {k, k - 1, k + 1}) {
+    if (e == 0 || e >= hull.size() || !TieLine(hull[e - 1], hull[e])) continue;
+    std::size_t e_side = 0;
+    switch (TwoPhaseAt(model, hull[e - 1], hull[e], x, y, state, e_side)) {
+      case TieLineAt::kOn:
+        return state;
+      case TieLineAt::kBeside:
+        if (e == k) {
+          beside = true;
+          side = e_side;
+        }
+        break;
+      case TieLineAt::kFailed:
+        if (e == k) failed = true;
+        break;
+    }
+  }
+  if (failed) {
+    // The tie line did not converge: the hull's own.
+    const double w = (q.x - x) / (q.x - p.x);
+    state.ok = true;
+    state.phases = {{p.phase, p.x, w}, {q.phase, q.x, 1 - w}};
+    state.g = p.g + (q.g - p.g) * (x - p.x) / (q.x - p.x);
+    return state;
+  }
+  if (!beside) side = x - p.x <= q.x - x ? p.phase : q.phase;  // one phase's own edge
+  return OnePhase(model, side, x, y);
+}
 
 }  // namespace binodal
