@@ -307,6 +307,31 @@ TEST_F(EquilibriumTest, StableStateGivesThePhasesTheirAmountsAndG) {
   EXPECT_FALSE(StableStateAt(m, 1.5, t).ok);
 }
 
+TEST_F(EquilibriumTest, StableStateFindsAPhaseNarrowerThanTheSampleGrid) {
+  // Pure A and B at G = 0 and a well k (x - x0)^2 - 5 that is above 0 at
+  // every sample composition. The tangent from A (at 1e-10) touches the well
+  // at x0 + d with k d^2 - 2 k D d + 5 = 0, D = 1e-10 - x0 (the root near 0).
+  AddPointPhase("A", "0", "0");
+  AddPointPhase("B", "0", "1");
+  AddSolution("WELL", "1E9*(X-0.30123)^2-5");
+  PhaseModel& m = Build();
+  const long double k = 1e9L, x0 = 0.30123L, xa = 1e-10L;
+  const long double big_d = xa - x0;
+  const long double touch = x0 + big_d + std::sqrt(big_d * big_d - 5 / k);
+  const EquilibriumState s = StableStateAt(m, 0.2, 1000);
+  ASSERT_TRUE(s.ok);
+  ASSERT_EQ(s.phases.size(), 2u);
+  EXPECT_EQ(m.Name(s.phases[0].phase), "A-(C)");
+  EXPECT_EQ(m.Name(s.phases[1].phase), "WELL");
+  ExpectComposition(s.phases[1].x, touch, "well");
+  EXPECT_NEAR(s.phases[1].amount, static_cast<double>((0.2L - xa) / (touch - xa)), 1e-9);
+  const EquilibriumState inside = StableStateAt(m, 0.30123, 1000);
+  ASSERT_TRUE(inside.ok);
+  ASSERT_EQ(inside.phases.size(), 1u);
+  EXPECT_EQ(m.Name(inside.phases[0].phase), "WELL");
+  EXPECT_NEAR(inside.g, -5, 1e-6);
+}
+
 // The bundled Ag+Cu against the published eutectic: 1056.13 K, liquid
 // x(Cu) = 0.4149, (Ag) 0.1301, (Cu) 0.9542. Those figures are rounded to the
 // digits given, so the test allows 0.01 K and 1e-4.

@@ -393,7 +393,9 @@ struct Sample {
   double x;
   double g;
   std::size_t phase;
-  std::size_t index;  // in the phase's sample grid
+  // In the phase's sample grid: k for its k-th composition, k + 0.5 for a
+  // point added between k and k + 1.
+  double position;
 };
 
 // The samples of `phases` at y (SampleRow), those where a phase does not
@@ -404,7 +406,7 @@ std::vector<Sample> SamplePhases(PhaseModel& model, std::span<const std::size_t>
     const std::span<const double> grid = model.SampleGrid(p);
     const std::span<const double> row = model.SampleRow(p, y);
     for (std::size_t k = 0; k < grid.size(); ++k) {
-      if (std::isfinite(row[k])) samples.push_back({grid[k], row[k], p, k});
+      if (std::isfinite(row[k])) samples.push_back({grid[k], row[k], p, static_cast<double>(k)});
     }
   }
   std::sort(samples.begin(), samples.end(),
@@ -436,7 +438,7 @@ std::vector<Sample> LowerHull(const std::vector<Sample>& samples) {
 // Whether a hull edge from p to q joins two phases (or two samples of one
 // phase that are not neighbours: a gap).
 bool TieLine(const Sample& p, const Sample& q) {
-  return p.phase != q.phase || q.index > p.index + 1;
+  return p.phase != q.phase || std::fabs(q.position - p.position) > 1;
 }
 
 // Start values for the tangent of a and b at y from the lower hull of their
@@ -822,8 +824,15 @@ double TangentSlack(double g) {
 // Whether phase p stays above the line g0 + slope x between the compositions
 // xl < xr: the minimum of G - line there, where G' passes the slope, by
 // Newton in u kept inside the bracket (bisection where Newton leaves it).
+// A point of a phase below a line.
+struct Below {
+  std::size_t phase = 0;
+  double x = 0;
+  double g = 0;
+};
+
 bool BasinHolds(PhaseModel& model, std::size_t p, double y, double g0, double slope, double xl,
-                double xr, double x_start) {
+                double xr, double x_start, Below& below) {
   double lo = std::max(UOfX(xl), kUMin);
   double hi = std::min(UOfX(xr), kUMax);
   double u = std::clamp(UOfX(x_start), lo, hi);
@@ -831,7 +840,10 @@ bool BasinHolds(PhaseModel& model, std::size_t p, double y, double g0, double sl
     const double x = XOfU(u);
     const GibbsPoint g = model.Evaluate(p, x, y);
     if (!g.ok) return true;  // absent there; the grid has checked the rest
-    if (g.g - (g0 + slope * x) < -TangentSlack(g.g)) return false;
+    if (g.g - (g0 + slope * x) < -TangentSlack(g.g)) {
+      below = {p, x, g.g};
+      return false;
+    }
     const double f = g.dg - slope;
     (f < 0 ? lo : hi) = u;
     const double df = g.d2g * x * (1 - x);
@@ -845,18 +857,23 @@ bool BasinHolds(PhaseModel& model, std::size_t p, double y, double g0, double sl
   return true;
 }
 
-}  // namespace
-
-bool TangentHolds(PhaseModel& model, double y, double g0, double slope) {
+// Whether some phase lies below the line beyond the tolerance; `below` gets
+// such a point (at the grid, the lowest one).
+bool FindBelow(PhaseModel& model, double y, double g0, double slope, Below& below) {
   for (std::size_t p = 0; p < model.Count(); ++p) {
     const std::span<const double> grid = model.SampleGrid(p);
     const std::span<const double> row = model.SampleRow(p, y);
     const std::size_t n = grid.size();
     // G - line at every grid composition (NaN where the phase is absent).
     const auto gap = [&](std::size_t k) { return row[k] - (g0 + slope * grid[k]); };
+    double lowest = 0;
     for (std::size_t k = 0; k < n; ++k) {
-      if (std::isfinite(row[k]) && gap(k) < -TangentSlack(row[k])) return false;
+      if (std::isfinite(row[k]) && gap(k) < -TangentSlack(row[k]) && gap(k) < lowest) {
+        lowest = gap(k);
+        below = {p, grid[k], row[k]};
+      }
     }
+    if (lowest < 0) return true;
     if (model.IsPointPhase(p)) continue;
     // Between two grid compositions G may dip below their chord by up to
     // max(G'') h^2 / 8, with G'' taken as twice the largest second divided
@@ -892,16 +909,26 @@ bool TangentHolds(PhaseModel& model, double y, double g0, double slope) {
       if (m < n) {
         const double xl = grid[m == 0 ? 0 : m - 1];
         const double xr = grid[m + 1 < n ? m + 1 : m];
-        if (!BasinHolds(model, p, y, g0, slope, xl, xr, grid[m])) return false;
+        if (!BasinHolds(model, p, y, g0, slope, xl, xr, grid[m], below)) return true;
         searched_to = m + 1;
         continue;
       }
       const double x = 0.5 * (grid[k] + grid[k + 1]);
       const GibbsPoint g = model.Value(p, x, y);
-      if (g.ok && g.g - (g0 + slope * x) < -TangentSlack(g.g)) return false;
+      if (g.ok && g.g - (g0 + slope * x) < -TangentSlack(g.g)) {
+        below = {p, x, g.g};
+        return true;
+      }
     }
   }
-  return true;
+  return false;
+}
+
+}  // namespace
+
+bool TangentHolds(PhaseModel& model, double y, double g0, double slope) {
+  Below below;
+  return !FindBelow(model, y, g0, slope, below);
 }
 
 namespace {
@@ -909,12 +936,14 @@ namespace {
 // A tie line of the hull refined to the exact tangent at y: whether x lies on
 // it (then `state` holds it) or beside it (then `side` is the phase on x's
 // side), or it did not converge.
-enum class TieLineAt { kOn, kBeside, kFailed };
+// A tie line that some phase lies below is kBelow, with that point.
+enum class TieLineAt { kOn, kBeside, kBelow, kFailed };
 
 TieLineAt TwoPhaseAt(PhaseModel& model, const Sample& p, const Sample& q, double x, double y,
-                     EquilibriumState& state, std::size_t& side) {
+                     EquilibriumState& state, std::size_t& side, Below& below) {
   const TwoPhaseState t = SolveTwoPhase(model, p.phase, q.phase, y, p.x, q.x);
   if (!t.converged) return TieLineAt::kFailed;
+  if (FindBelow(model, y, t.g0, t.slope, below)) return TieLineAt::kBelow;
   StablePhase first{p.phase, t.x1, 0};
   StablePhase second{q.phase, t.x2, 0};
   if (first.x > second.x) std::swap(first, second);
@@ -950,46 +979,70 @@ EquilibriumState StableStateAt(PhaseModel& model, double x, double y) {
   if (!(x >= 0 && x <= 1) || !std::isfinite(y)) return state;
   std::vector<std::size_t> all(model.Count());
   for (std::size_t p = 0; p < all.size(); ++p) all[p] = p;
-  const std::vector<Sample> hull = LowerHull(SamplePhases(model, all, y));
-  if (hull.empty() || x < hull.front().x || x > hull.back().x) return state;
-  if (hull.size() == 1) return OnePhase(model, hull[0].phase, x, y);
-  // The hull edge over x: hull[k - 1].x <= x <= hull[k].x.
-  std::size_t k = 1;
-  while (k + 1 < hull.size() && hull[k].x < x) ++k;
-  const Sample& p = hull[k - 1];
-  const Sample& q = hull[k];
-  // Its own tie line first, then the neighbours' (the grid may place a
-  // boundary on the wrong side of x).
-  std::size_t side = p.phase;
-  bool beside = false;
-  bool failed = false;
-  for (const std::size_t e : {k, k - 1, k + 1}) {
-    if (e == 0 || e >= hull.size() || !TieLine(hull[e - 1], hull[e])) continue;
-    std::size_t e_side = 0;
-    switch (TwoPhaseAt(model, hull[e - 1], hull[e], x, y, state, e_side)) {
-      case TieLineAt::kOn:
-        return state;
-      case TieLineAt::kBeside:
-        if (e == k) {
-          beside = true;
-          side = e_side;
+  std::vector<Sample> samples = SamplePhases(model, all, y);
+  // A refined tie line that some phase lies below (a field narrower than the
+  // sample grid) adds that point to the samples, and the hull is made again.
+  constexpr int kMaxRounds = 8;
+  for (int round = 0; round < kMaxRounds; ++round) {
+    const std::vector<Sample> hull = LowerHull(samples);
+    if (hull.empty() || x < hull.front().x || x > hull.back().x) return state;
+    if (hull.size() == 1) return OnePhase(model, hull[0].phase, x, y);
+    // The hull edge over x: hull[k - 1].x <= x <= hull[k].x.
+    std::size_t k = 1;
+    while (k + 1 < hull.size() && hull[k].x < x) ++k;
+    const Sample& p = hull[k - 1];
+    const Sample& q = hull[k];
+    // Its own tie line first, then the neighbours' (the grid may place a
+    // boundary on the wrong side of x).
+    std::size_t side = p.phase;
+    bool beside = false;
+    bool failed = false;
+    bool again = false;
+    for (const std::size_t e : {k, k - 1, k + 1}) {
+      if (e == 0 || e >= hull.size() || !TieLine(hull[e - 1], hull[e])) continue;
+      std::size_t e_side = 0;
+      Below below;
+      switch (TwoPhaseAt(model, hull[e - 1], hull[e], x, y, state, e_side, below)) {
+        case TieLineAt::kOn:
+          return state;
+        case TieLineAt::kBeside:
+          if (e == k) {
+            beside = true;
+            side = e_side;
+          }
+          break;
+        case TieLineAt::kBelow: {
+          const std::span<const double> grid = model.SampleGrid(below.phase);
+          const auto after = std::upper_bound(grid.begin(), grid.end(), below.x);
+          const double position = static_cast<double>(after - grid.begin()) - 0.5;
+          const Sample added{below.x, below.g, below.phase, position};
+          samples.insert(std::upper_bound(samples.begin(), samples.end(), added,
+                                          [](const Sample& a, const Sample& b) {
+                                            return a.x != b.x ? a.x < b.x : a.g < b.g;
+                                          }),
+                         added);
+          again = true;
+          break;
         }
-        break;
-      case TieLineAt::kFailed:
-        if (e == k) failed = true;
-        break;
+        case TieLineAt::kFailed:
+          if (e == k) failed = true;
+          break;
+      }
+      if (again) break;
     }
+    if (again) continue;
+    if (failed) {
+      // The tie line did not converge: the hull's own.
+      const double w = (q.x - x) / (q.x - p.x);
+      state.ok = true;
+      state.phases = {{p.phase, p.x, w}, {q.phase, q.x, 1 - w}};
+      state.g = p.g + (q.g - p.g) * (x - p.x) / (q.x - p.x);
+      return state;
+    }
+    if (!beside) side = x - p.x <= q.x - x ? p.phase : q.phase;  // one phase's own edge
+    return OnePhase(model, side, x, y);
   }
-  if (failed) {
-    // The tie line did not converge: the hull's own.
-    const double w = (q.x - x) / (q.x - p.x);
-    state.ok = true;
-    state.phases = {{p.phase, p.x, w}, {q.phase, q.x, 1 - w}};
-    state.g = p.g + (q.g - p.g) * (x - p.x) / (q.x - p.x);
-    return state;
-  }
-  if (!beside) side = x - p.x <= q.x - x ? p.phase : q.phase;  // one phase's own edge
-  return OnePhase(model, side, x, y);
+  return state;
 }
 
 }  // namespace binodal
