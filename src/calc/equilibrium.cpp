@@ -25,6 +25,10 @@ constexpr double kUStart = 30;
 // One Newton step changes a composition's u by at most this much.
 constexpr double kMaxUStep = 5;
 constexpr int kMaxIterations = 100;
+// Newton is given up when kStallIterations steps reduce the squared residuals
+// by less than kStallFactor.
+constexpr int kStallIterations = 12;
+constexpr double kStallFactor = 1e-2;
 constexpr int kMaxHalvings = 30;
 
 double XOfU(double u) {
@@ -58,11 +62,11 @@ std::pair<double, double> UBounds(PhaseModel& model, std::size_t phase) {
 double StartU(double x) { return std::clamp(UOfX(x), -kUStart, kUStart); }
 
 // Whether a change du of u at x is within the tolerance: relative to
-// min(x, 1 - x), or at the resolution of x in doubles.
+// min(x, 1 - x), or within a few units of the last place of x (which near
+// x = 1 is far more than the tolerance relative to 1 - x).
 bool CompositionSettled(double x, double du) {
   const double dx = std::fabs(du) * x * (1 - x);
-  return dx <= kCompositionTolerance * std::min(x, 1 - x) + 4 * kEpsilon * std::max(x, 1 - x) ||
-         dx <= 1e-300;
+  return dx <= kCompositionTolerance * std::min(x, 1 - x) + 4 * kEpsilon * x;
 }
 
 // Solves the n x n system a z = b in place (partial pivoting); false when
@@ -183,7 +187,13 @@ class TangentSystem {
     Matrix jacobian{};
     if (!Residuals(z, r, &jacobian)) return false;
     double merit = Merit(r);
+    double merit_before = merit;  // kStallIterations ago
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
+      // Newton that creeps (towards a singular point) is given up.
+      if (iteration > 0 && iteration % kStallIterations == 0) {
+        if (merit > kStallFactor * merit_before) return false;
+        merit_before = merit;
+      }
       Vector step{};
       for (std::size_t i = 0; i < n_; ++i) step[i] = -r[i];
       Matrix a = jacobian;
@@ -422,9 +432,13 @@ std::vector<Sample> LowerHull(const std::vector<Sample>& samples) {
     while (hull.size() >= 2) {
       const Sample& a = hull[hull.size() - 2];
       const Sample& b = hull.back();
-      // b lies on or above the line from a to s: not on the lower hull.
-      const double cross = (b.x - a.x) * (s.g - a.g) - (b.g - a.g) * (s.x - a.x);
-      if (cross <= 0) {
+      // b lies above the line from a to s: not on the lower hull. Points on
+      // the line within the rounding of G stay, so that rounding makes no gap
+      // between neighbouring samples of one phase.
+      const double line = a.g + (s.g - a.g) * (b.x - a.x) / (s.x - a.x);
+      const double noise =
+          1e-12 * std::max({std::fabs(a.g), std::fabs(b.g), std::fabs(s.g)}) + 1e-9;
+      if (b.g > line + noise) {
         hull.pop_back();
       } else {
         break;
@@ -686,7 +700,13 @@ ThreePhaseState SolveThreePhase(PhaseModel& model, std::size_t a, std::size_t b,
                           polish.Slope(z)};
     if (distinct(state)) return state;
   }
-  return failed;
+  // The root as bisection left it: y within the tolerance, the tangent of a
+  // and c there, b where it touches.
+  const TwoPhaseState ac = SolveTwoPhase(model, a, c, *y, xa, xc);
+  if (!ac.converged) return failed;
+  const double x_b = model.IsPointPhase(b) ? model.PointX(b) : xb;
+  const ThreePhaseState state{true, *y, {ac.x1, x_b, ac.x2}, ac.g0, ac.slope};
+  return distinct(state) ? state : failed;
 }
 
 std::optional<double> SolveEqualEnergy(PhaseModel& model, std::size_t a, std::size_t b, double x,
