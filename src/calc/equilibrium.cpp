@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -24,6 +25,10 @@ constexpr double kUStart = 30;
 // One Newton step changes a composition's u by at most this much.
 constexpr double kMaxUStep = 5;
 constexpr int kMaxIterations = 100;
+// Newton is given up when kStallIterations steps reduce the squared residuals
+// by less than kStallFactor.
+constexpr int kStallIterations = 12;
+constexpr double kStallFactor = 1e-2;
 constexpr int kMaxHalvings = 30;
 
 double XOfU(double u) {
@@ -57,11 +62,11 @@ std::pair<double, double> UBounds(PhaseModel& model, std::size_t phase) {
 double StartU(double x) { return std::clamp(UOfX(x), -kUStart, kUStart); }
 
 // Whether a change du of u at x is within the tolerance: relative to
-// min(x, 1 - x), or at the resolution of x in doubles.
+// min(x, 1 - x), or within a few units of the last place of x (which near
+// x = 1 is far more than the tolerance relative to 1 - x).
 bool CompositionSettled(double x, double du) {
   const double dx = std::fabs(du) * x * (1 - x);
-  return dx <= kCompositionTolerance * std::min(x, 1 - x) + 4 * kEpsilon * std::max(x, 1 - x) ||
-         dx <= 1e-300;
+  return dx <= kCompositionTolerance * std::min(x, 1 - x) + 4 * kEpsilon * x;
 }
 
 // Solves the n x n system a z = b in place (partial pivoting); false when
@@ -182,7 +187,13 @@ class TangentSystem {
     Matrix jacobian{};
     if (!Residuals(z, r, &jacobian)) return false;
     double merit = Merit(r);
+    double merit_before = merit;  // kStallIterations ago
     for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
+      // Newton that creeps (towards a singular point) is given up.
+      if (iteration > 0 && iteration % kStallIterations == 0) {
+        if (merit > kStallFactor * merit_before) return false;
+        merit_before = merit;
+      }
       Vector step{};
       for (std::size_t i = 0; i < n_; ++i) step[i] = -r[i];
       Matrix a = jacobian;
@@ -392,7 +403,9 @@ struct Sample {
   double x;
   double g;
   std::size_t phase;
-  std::size_t index;  // in the phase's sample grid
+  // In the phase's sample grid: k for its k-th composition, k + 0.5 for a
+  // point added between k and k + 1.
+  double position;
 };
 
 // The samples of `phases` at y (SampleRow), those where a phase does not
@@ -403,7 +416,7 @@ std::vector<Sample> SamplePhases(PhaseModel& model, std::span<const std::size_t>
     const std::span<const double> grid = model.SampleGrid(p);
     const std::span<const double> row = model.SampleRow(p, y);
     for (std::size_t k = 0; k < grid.size(); ++k) {
-      if (std::isfinite(row[k])) samples.push_back({grid[k], row[k], p, k});
+      if (std::isfinite(row[k])) samples.push_back({grid[k], row[k], p, static_cast<double>(k)});
     }
   }
   std::sort(samples.begin(), samples.end(),
@@ -419,9 +432,13 @@ std::vector<Sample> LowerHull(const std::vector<Sample>& samples) {
     while (hull.size() >= 2) {
       const Sample& a = hull[hull.size() - 2];
       const Sample& b = hull.back();
-      // b lies on or above the line from a to s: not on the lower hull.
-      const double cross = (b.x - a.x) * (s.g - a.g) - (b.g - a.g) * (s.x - a.x);
-      if (cross <= 0) {
+      // b lies above the line from a to s: not on the lower hull. Points on
+      // the line within the rounding of G stay, so that rounding makes no gap
+      // between neighbouring samples of one phase.
+      const double line = a.g + (s.g - a.g) * (b.x - a.x) / (s.x - a.x);
+      const double noise =
+          1e-12 * std::max({std::fabs(a.g), std::fabs(b.g), std::fabs(s.g)}) + 1e-9;
+      if (b.g > line + noise) {
         hull.pop_back();
       } else {
         break;
@@ -435,7 +452,7 @@ std::vector<Sample> LowerHull(const std::vector<Sample>& samples) {
 // Whether a hull edge from p to q joins two phases (or two samples of one
 // phase that are not neighbours: a gap).
 bool TieLine(const Sample& p, const Sample& q) {
-  return p.phase != q.phase || q.index > p.index + 1;
+  return p.phase != q.phase || std::fabs(q.position - p.position) > 1;
 }
 
 // Start values for the tangent of a and b at y from the lower hull of their
@@ -517,26 +534,535 @@ TwoPhaseState SolveTwoPhase(PhaseModel& model, std::size_t a, std::size_t b, dou
   return result;
 }
 
-ThreePhaseState SolveThreePhase(PhaseModel& /*model*/, std::size_t /*a*/, std::size_t /*b*/,
-                                std::size_t /*c*/, double y_low, double /*y_high*/,
-                                const double (&x)[3]) {
-  return {false, y_low, {x[0], x[1], x[2]}, 0, 0};
-}
-std::optional<double> SolveEqualEnergy(PhaseModel& /*model*/, std::size_t /*a*/, std::size_t /*b*/,
-                                       double /*x*/, double /*y_low*/, double /*y_high*/) {
+namespace {
+
+// A root of f in [lo, hi] where f changes sign, by Brent's method, to within
+// `tolerance` in y; nullopt when f fails somewhere or does not change sign.
+template <typename F>
+std::optional<double> BrentRoot(F f, double lo, double hi, double tolerance) {
+  std::optional<double> flo = f(lo);
+  std::optional<double> fhi = f(hi);
+  if (!flo || !fhi) return std::nullopt;
+  if (*flo == 0) return lo;
+  if (*fhi == 0) return hi;
+  if ((*flo < 0) == (*fhi < 0)) return std::nullopt;
+  double a = lo, b = hi, fa = *flo, fb = *fhi;
+  double c = a, fc = fa, d = b - a, e = d;
+  for (int iteration = 0; iteration < 200; ++iteration) {
+    if ((fb < 0) == (fc < 0)) {
+      c = a;
+      fc = fa;
+      d = e = b - a;
+    }
+    if (std::fabs(fc) < std::fabs(fb)) {
+      a = b;
+      b = c;
+      c = a;
+      fa = fb;
+      fb = fc;
+      fc = fa;
+    }
+    const double tol = 2 * kEpsilon * std::fabs(b) + 0.5 * tolerance;
+    const double m = 0.5 * (c - b);
+    if (std::fabs(m) <= tol || fb == 0) return b;
+    if (std::fabs(e) >= tol && std::fabs(fa) > std::fabs(fb)) {
+      // Inverse quadratic interpolation, or the secant.
+      double p = 0, q = 0;
+      const double s = fb / fa;
+      if (a == c) {
+        p = 2 * m * s;
+        q = 1 - s;
+      } else {
+        const double qa = fa / fc;
+        const double r = fb / fc;
+        p = s * (2 * m * qa * (qa - r) - (b - a) * (r - 1));
+        q = (qa - 1) * (r - 1) * (s - 1);
+      }
+      if (p > 0) {
+        q = -q;
+      } else {
+        p = -p;
+      }
+      if (2 * p < std::min(3 * m * q - std::fabs(tol * q), std::fabs(e * q))) {
+        e = d;
+        d = p / q;
+      } else {
+        d = m;
+        e = m;
+      }
+    } else {
+      d = m;
+      e = m;
+    }
+    a = b;
+    fa = fb;
+    b += std::fabs(d) > tol ? d : (m > 0 ? tol : -tol);
+    const std::optional<double> fnew = f(b);
+    if (!fnew) return std::nullopt;
+    fb = *fnew;
+  }
   return std::nullopt;
 }
-CongruentState SolveCongruent(PhaseModel& /*model*/, std::size_t /*a*/, std::size_t /*b*/,
-                              double y_low, double /*y_high*/, double x_start) {
-  return {false, y_low, x_start};
+
+// The composition near x_start where phase p touches a line of slope s
+// (g'(x) = s, a minimum of g - s x), by Newton in u with bisection where the
+// bracket is known. nullopt when none is found.
+std::optional<double> TouchingPoint(PhaseModel& model, std::size_t p, double y, double s,
+                                    double x_start) {
+  const auto [u_lo, u_hi] = UBounds(model, p);
+  double u = std::clamp(StartU(x_start), u_lo, u_hi);
+  double lo = u_lo, hi = u_hi;  // g' - s < 0 at lo, > 0 at hi, where g is convex
+  for (int iteration = 0; iteration < 100; ++iteration) {
+    const double x = XOfU(u);
+    const GibbsPoint g = model.Evaluate(p, x, y);
+    if (!g.ok) return std::nullopt;
+    const double f = g.dg - s;
+    const double df = g.d2g * x * (1 - x);
+    if (f < 0) {
+      lo = std::max(lo, u);
+    } else {
+      hi = std::min(hi, u);
+    }
+    double step = df > 0 ? -f / df : (f < 0 ? kMaxUStep : -kMaxUStep);
+    step = std::clamp(step, -kMaxUStep, kMaxUStep);
+    double next = u + step;
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    if (CompositionSettled(x, next - u) && df > 0) return XOfU(next);
+    if (!(hi > lo)) return std::nullopt;
+    u = next;
+  }
+  return std::nullopt;
 }
-CongruentState SolveCritical(PhaseModel& /*model*/, std::size_t /*a*/, double y_low,
-                             double /*y_high*/, double x_start) {
-  return {false, y_low, x_start};
+
+}  // namespace
+
+ThreePhaseState SolveThreePhase(PhaseModel& model, std::size_t a, std::size_t b, std::size_t c,
+                                double y_low, double y_high, const double (&x)[3]) {
+  if (y_low > y_high) std::swap(y_low, y_high);
+  ThreePhaseState failed{false, y_low, {x[0], x[1], x[2]}, 0, 0};
+  const std::size_t n = model.Count();
+  if (a >= n || b >= n || c >= n || !std::isfinite(y_low) || !std::isfinite(y_high)) {
+    return failed;
+  }
+  const std::size_t phases[] = {a, b, c};
+  TangentSystem system(model, phases, true, y_low, y_high);
+  TangentSystem::Vector z{};
+  const auto result = [&](const TangentSystem::Vector& v) {
+    ThreePhaseState state{true,
+                          system.Y(v),
+                          {system.X(0, v), system.X(1, v), system.X(2, v)},
+                          system.G0(v),
+                          system.Slope(v)};
+    return state;
+  };
+  const auto distinct = [](const ThreePhaseState& s) {
+    return std::fabs(s.x[0] - s.x[1]) > 1e-7 && std::fabs(s.x[1] - s.x[2]) > 1e-7 &&
+           std::fabs(s.x[0] - s.x[2]) > 1e-7;
+  };
+  if (system.Start(x, 0.5 * (y_low + y_high), z) && system.Solve(z)) {
+    const ThreePhaseState state = result(z);
+    if (distinct(state)) return state;
+  }
+
+  // Bisection on y: the distance of b from the common tangent of a and c
+  // changes sign at the invariant.
+  double xa = x[0], xc = x[2], xb = x[1];
+  const auto distance = [&](double y) -> std::optional<double> {
+    TwoPhaseState ac = SolveTwoPhase(model, a, c, y, xa, xc);
+    if (!ac.converged) ac = SolveTwoPhase(model, a, c, y, x[0], x[2]);
+    if (!ac.converged) return std::nullopt;
+    xa = ac.x1;
+    xc = ac.x2;
+    double touch = model.PointX(b);
+    if (!model.IsPointPhase(b)) {
+      const std::optional<double> t = TouchingPoint(model, b, y, ac.slope, xb);
+      if (!t) return std::nullopt;
+      touch = *t;
+      xb = touch;
+    }
+    const GibbsPoint g = model.Value(b, touch, y);
+    if (!g.ok) return std::nullopt;
+    return g.g - (ac.g0 + ac.slope * touch);
+  };
+  const double tolerance = 1e-11 * std::max(1.0, std::fabs(y_high));
+  const std::optional<double> y = BrentRoot(distance, y_low, y_high, tolerance);
+  if (!y || !distance(*y)) return failed;
+  // Polish at the root, which also gives the exact line through all three.
+  const double start[] = {xa, xb, xc};
+  const double margin = 1e-6 * std::max(1.0, std::fabs(*y));
+  TangentSystem polish(model, phases, true, std::max(y_low, *y - margin),
+                       std::min(y_high, *y + margin));
+  if (polish.Start(start, *y, z) && polish.Solve(z)) {
+    ThreePhaseState state{true,
+                          polish.Y(z),
+                          {polish.X(0, z), polish.X(1, z), polish.X(2, z)},
+                          polish.G0(z),
+                          polish.Slope(z)};
+    if (distinct(state)) return state;
+  }
+  // The root as bisection left it: y within the tolerance, the tangent of a
+  // and c there, b where it touches.
+  const TwoPhaseState ac = SolveTwoPhase(model, a, c, *y, xa, xc);
+  if (!ac.converged) return failed;
+  const double x_b = model.IsPointPhase(b) ? model.PointX(b) : xb;
+  const ThreePhaseState state{true, *y, {ac.x1, x_b, ac.x2}, ac.g0, ac.slope};
+  return distinct(state) ? state : failed;
 }
-bool TangentHolds(PhaseModel& /*model*/, double /*y*/, double /*g0*/, double /*slope*/) {
+
+std::optional<double> SolveEqualEnergy(PhaseModel& model, std::size_t a, std::size_t b, double x,
+                                       double y_low, double y_high) {
+  const std::size_t n = model.Count();
+  if (a >= n || b >= n || !std::isfinite(y_low) || !std::isfinite(y_high)) return std::nullopt;
+  if (y_low > y_high) std::swap(y_low, y_high);
+  // One composition for both: a point phase's own.
+  if (model.IsPointPhase(a)) x = model.PointX(a);
+  if (model.IsPointPhase(b)) x = model.PointX(b);
+  const double xa = x;
+  const double xb = x;
+  const auto difference = [&](double y) -> std::optional<double> {
+    const GibbsPoint ga = model.Value(a, xa, y);
+    const GibbsPoint gb = model.Value(b, xb, y);
+    if (!ga.ok || !gb.ok) return std::nullopt;
+    return ga.g - gb.g;
+  };
+  return BrentRoot(difference, y_low, y_high, 1e-11 * std::max(1.0, std::fabs(y_high)));
+}
+
+namespace {
+
+// The stationary point near x_start of D = g_a - g_b (D'(x) = 0) at y, by
+// Newton in u; nullopt when none is found.
+std::optional<double> StationaryDifference(PhaseModel& model, std::size_t a, std::size_t b,
+                                           double y, double x_start) {
+  const auto [lo_a, hi_a] = UBounds(model, a);
+  const auto [lo_b, hi_b] = UBounds(model, b);
+  const double u_lo = std::max(lo_a, lo_b);
+  const double u_hi = std::min(hi_a, hi_b);
+  double u = std::clamp(StartU(x_start), u_lo, u_hi);
+  for (int iteration = 0; iteration < 100; ++iteration) {
+    const double x = XOfU(u);
+    const GibbsPoint ga = model.Evaluate(a, x, y);
+    const GibbsPoint gb = model.Evaluate(b, x, y);
+    if (!ga.ok || !gb.ok) return std::nullopt;
+    const double f = ga.dg - gb.dg;
+    const double df = (ga.d2g - gb.d2g) * x * (1 - x);
+    if (!(std::fabs(df) > 0)) return std::nullopt;
+    const double step = std::clamp(-f / df, -1.0, 1.0);
+    const double next = std::clamp(u + step, u_lo, u_hi);
+    if (CompositionSettled(x, next - u)) return XOfU(next);
+    u = next;
+  }
+  return std::nullopt;
+}
+
+// g'' of phase a at x and y; nullopt where it does not exist.
+std::optional<double> Curvature(PhaseModel& model, std::size_t a, double x, double y) {
+  const GibbsPoint g = model.Evaluate(a, x, y);
+  if (!g.ok) return std::nullopt;
+  return g.d2g;
+}
+
+// The minimum of g'' of phase a near x_start at y (d3G = 0, by differences of
+// d2G), by Newton with the step kept inside (0, 1); nullopt when none is found.
+std::optional<double> CurvatureMinimum(PhaseModel& model, std::size_t a, double y, double x_start) {
+  double x = std::clamp(x_start, 1e-6, 1 - 1e-6);
+  for (int iteration = 0; iteration < 100; ++iteration) {
+    const double h = 1e-4 * std::min(x, 1 - x);
+    const std::optional<double> c0 = Curvature(model, a, x, y);
+    const std::optional<double> cp = Curvature(model, a, x + h, y);
+    const std::optional<double> cm = Curvature(model, a, x - h, y);
+    if (!c0 || !cp || !cm) return std::nullopt;
+    const double d3 = (*cp - *cm) / (2 * h);
+    const double d4 = (*cp - 2 * *c0 + *cm) / (h * h);
+    double step = d4 > 0 ? -d3 / d4 : (d3 > 0 ? -0.05 : 0.05);
+    // Stay inside, at most half the way to an end.
+    step = std::clamp(step, -0.5 * x, 0.5 * (1 - x));
+    x += step;
+    if (std::fabs(step) <= 1e-10 * std::min(x, 1 - x) && d4 > 0) return x;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CongruentState SolveCongruent(PhaseModel& model, std::size_t a, std::size_t b, double y_low,
+                              double y_high, double x_start) {
+  CongruentState failed{false, y_low, x_start};
+  const std::size_t n = model.Count();
+  if (a >= n || b >= n || a == b || model.IsPointPhase(a) || model.IsPointPhase(b) ||
+      !std::isfinite(y_low) || !std::isfinite(y_high)) {
+    return failed;
+  }
+  if (y_low > y_high) std::swap(y_low, y_high);
+  // At y, the extremum of D = g_a - g_b in x; it is 0 at the congruent point.
+  double x = x_start;
+  const auto extremum = [&](double y) -> std::optional<double> {
+    std::optional<double> xs = StationaryDifference(model, a, b, y, x);
+    if (!xs) xs = StationaryDifference(model, a, b, y, x_start);
+    if (!xs) return std::nullopt;
+    x = *xs;
+    const GibbsPoint ga = model.Value(a, x, y);
+    const GibbsPoint gb = model.Value(b, x, y);
+    if (!ga.ok || !gb.ok) return std::nullopt;
+    return ga.g - gb.g;
+  };
+  const std::optional<double> y =
+      BrentRoot(extremum, y_low, y_high, 1e-11 * std::max(1.0, std::fabs(y_high)));
+  if (!y || !extremum(*y)) return failed;
+  return {true, *y, x};
+}
+
+CongruentState SolveCritical(PhaseModel& model, std::size_t a, double y_low, double y_high,
+                             double x_start) {
+  CongruentState failed{false, y_low, x_start};
+  if (a >= model.Count() || model.IsPointPhase(a) || !std::isfinite(y_low) ||
+      !std::isfinite(y_high)) {
+    return failed;
+  }
+  if (y_low > y_high) std::swap(y_low, y_high);
+  double x = x_start;
+  const auto lowest_curvature = [&](double y) -> std::optional<double> {
+    std::optional<double> xs = CurvatureMinimum(model, a, y, x);
+    if (!xs) xs = CurvatureMinimum(model, a, y, x_start);
+    if (!xs) return std::nullopt;
+    x = *xs;
+    return Curvature(model, a, x, y);
+  };
+  const std::optional<double> y =
+      BrentRoot(lowest_curvature, y_low, y_high, 1e-11 * std::max(1.0, std::fabs(y_high)));
+  if (!y || !lowest_curvature(*y)) return failed;
+  return {true, *y, x};
+}
+
+namespace {
+
+// How far G may lie below the line at a point where it is g.
+double TangentSlack(double g) {
+  return kTangentTolerance + kTangentRelativeTolerance * std::fabs(g);
+}
+
+// Whether phase p stays above the line g0 + slope x between the compositions
+// xl < xr: the minimum of G - line there, where G' passes the slope, by
+// Newton in u kept inside the bracket (bisection where Newton leaves it).
+// A point of a phase below a line.
+struct Below {
+  std::size_t phase = 0;
+  double x = 0;
+  double g = 0;
+};
+
+bool BasinHolds(PhaseModel& model, std::size_t p, double y, double g0, double slope, double xl,
+                double xr, double x_start, Below& below) {
+  double lo = std::max(UOfX(xl), kUMin);
+  double hi = std::min(UOfX(xr), kUMax);
+  double u = std::clamp(UOfX(x_start), lo, hi);
+  for (int iteration = 0; iteration < 60; ++iteration) {
+    const double x = XOfU(u);
+    const GibbsPoint g = model.Evaluate(p, x, y);
+    if (!g.ok) return true;  // absent there; the grid has checked the rest
+    if (g.g - (g0 + slope * x) < -TangentSlack(g.g)) {
+      below = {p, x, g.g};
+      return false;
+    }
+    const double f = g.dg - slope;
+    (f < 0 ? lo : hi) = u;
+    const double df = g.d2g * x * (1 - x);
+    double next = df > 0 ? u - f / df : 0.5 * (lo + hi);
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    if (std::fabs(next - u) * x * (1 - x) <= 1e-12 * std::min(x, 1 - x) || !(hi - lo > 1e-13)) {
+      break;
+    }
+    u = next;
+  }
+  return true;
+}
+
+// Whether some phase lies below the line beyond the tolerance; `below` gets
+// such a point (at the grid, the lowest one).
+bool FindBelow(PhaseModel& model, double y, double g0, double slope, Below& below) {
+  for (std::size_t p = 0; p < model.Count(); ++p) {
+    const std::span<const double> grid = model.SampleGrid(p);
+    const std::span<const double> row = model.SampleRow(p, y);
+    const std::size_t n = grid.size();
+    // G - line at every grid composition (NaN where the phase is absent).
+    const auto gap = [&](std::size_t k) { return row[k] - (g0 + slope * grid[k]); };
+    double lowest = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (std::isfinite(row[k]) && gap(k) < -TangentSlack(row[k]) && gap(k) < lowest) {
+        lowest = gap(k);
+        below = {p, grid[k], row[k]};
+      }
+    }
+    if (lowest < 0) return true;
+    if (model.IsPointPhase(p)) continue;
+    // Between two grid compositions G may dip below their chord by up to
+    // max(G'') h^2 / 8, with G'' taken as twice the largest second divided
+    // difference around the interval, doubled for safety. Where that could
+    // reach below the line: at a local minimum of G - line on the grid the
+    // minimum between its neighbours is found (BasinHolds); elsewhere G - line
+    // is checked half way.
+    const auto divided = [&](std::size_t k) {  // of k - 1, k, k + 1
+      if (k == 0 || k + 1 >= n) return 0.0;
+      const double a = row[k - 1], b = row[k], c = row[k + 1];
+      if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return kInfinity;
+      const double left = (b - a) / (grid[k] - grid[k - 1]);
+      const double right = (c - b) / (grid[k + 1] - grid[k]);
+      return (right - left) / (grid[k + 1] - grid[k - 1]);
+    };
+    const auto local_minimum = [&](std::size_t k) {
+      if (!std::isfinite(row[k])) return false;
+      const double d = gap(k);
+      return (k == 0 || !std::isfinite(row[k - 1]) || gap(k - 1) >= d) &&
+             (k + 1 >= n || !std::isfinite(row[k + 1]) || gap(k + 1) >= d);
+    };
+    std::size_t searched_to = 0;  // intervals below this index are covered by a basin search
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      const double a = row[k], b = row[k + 1];
+      if (!std::isfinite(a) || !std::isfinite(b)) continue;
+      const double h = grid[k + 1] - grid[k];
+      const double curvature = 4 * std::max({divided(k), divided(k + 1), 0.0});
+      const double da = gap(k);
+      const double db = gap(k + 1);
+      const double slack = TangentSlack(std::max(std::fabs(a), std::fabs(b)));
+      if (std::min(da, db) - curvature * h * h / 8 >= -slack || k < searched_to) continue;
+      const std::size_t m = local_minimum(k) ? k : (local_minimum(k + 1) ? k + 1 : n);
+      if (m < n) {
+        const double xl = grid[m == 0 ? 0 : m - 1];
+        const double xr = grid[m + 1 < n ? m + 1 : m];
+        if (!BasinHolds(model, p, y, g0, slope, xl, xr, grid[m], below)) return true;
+        searched_to = m + 1;
+        continue;
+      }
+      const double x = 0.5 * (grid[k] + grid[k + 1]);
+      const GibbsPoint g = model.Value(p, x, y);
+      if (g.ok && g.g - (g0 + slope * x) < -TangentSlack(g.g)) {
+        below = {p, x, g.g};
+        return true;
+      }
+    }
+  }
   return false;
 }
-EquilibriumState StableStateAt(PhaseModel& /*model*/, double /*x*/, double /*y*/) { return {}; }
+
+}  // namespace
+
+bool TangentHolds(PhaseModel& model, double y, double g0, double slope) {
+  Below below;
+  return !FindBelow(model, y, g0, slope, below);
+}
+
+namespace {
+
+// A tie line of the hull refined to the exact tangent at y: whether x lies on
+// it (then `state` holds it) or beside it (then `side` is the phase on x's
+// side), or it did not converge.
+// A tie line that some phase lies below is kBelow, with that point.
+enum class TieLineAt { kOn, kBeside, kBelow, kFailed };
+
+TieLineAt TwoPhaseAt(PhaseModel& model, const Sample& p, const Sample& q, double x, double y,
+                     EquilibriumState& state, std::size_t& side, Below& below) {
+  const TwoPhaseState t = SolveTwoPhase(model, p.phase, q.phase, y, p.x, q.x);
+  if (!t.converged) return TieLineAt::kFailed;
+  if (FindBelow(model, y, t.g0, t.slope, below)) return TieLineAt::kBelow;
+  StablePhase first{p.phase, t.x1, 0};
+  StablePhase second{q.phase, t.x2, 0};
+  if (first.x > second.x) std::swap(first, second);
+  if (!(second.x > first.x)) return TieLineAt::kFailed;
+  if (x < first.x || x > second.x) {
+    side = x < first.x ? first.phase : second.phase;
+    return TieLineAt::kBeside;
+  }
+  first.amount = (second.x - x) / (second.x - first.x);
+  second.amount = 1 - first.amount;
+  state.ok = true;
+  state.phases = {first, second};
+  state.g = t.g0 + t.slope * x;
+  return TieLineAt::kOn;
+}
+
+// One phase at x.
+EquilibriumState OnePhase(PhaseModel& model, std::size_t phase, double x, double y) {
+  EquilibriumState state;
+  const double at = model.IsPointPhase(phase) ? model.PointX(phase) : x;
+  const GibbsPoint g = model.Value(phase, at, y);
+  if (!g.ok) return state;
+  state.ok = true;
+  state.phases = {{phase, at, 1}};
+  state.g = g.g;
+  return state;
+}
+
+}  // namespace
+
+EquilibriumState StableStateAt(PhaseModel& model, double x, double y) {
+  EquilibriumState state;
+  if (!(x >= 0 && x <= 1) || !std::isfinite(y)) return state;
+  std::vector<std::size_t> all(model.Count());
+  for (std::size_t p = 0; p < all.size(); ++p) all[p] = p;
+  std::vector<Sample> samples = SamplePhases(model, all, y);
+  // A refined tie line that some phase lies below (a field narrower than the
+  // sample grid) adds that point to the samples, and the hull is made again.
+  constexpr int kMaxRounds = 8;
+  for (int round = 0; round < kMaxRounds; ++round) {
+    const std::vector<Sample> hull = LowerHull(samples);
+    if (hull.empty() || x < hull.front().x || x > hull.back().x) return state;
+    if (hull.size() == 1) return OnePhase(model, hull[0].phase, x, y);
+    // The hull edge over x: hull[k - 1].x <= x <= hull[k].x.
+    std::size_t k = 1;
+    while (k + 1 < hull.size() && hull[k].x < x) ++k;
+    const Sample& p = hull[k - 1];
+    const Sample& q = hull[k];
+    // Its own tie line first, then the neighbours' (the grid may place a
+    // boundary on the wrong side of x).
+    std::size_t side = p.phase;
+    bool beside = false;
+    bool failed = false;
+    bool again = false;
+    for (const std::size_t e : {k, k - 1, k + 1}) {
+      if (e == 0 || e >= hull.size() || !TieLine(hull[e - 1], hull[e])) continue;
+      std::size_t e_side = 0;
+      Below below;
+      switch (TwoPhaseAt(model, hull[e - 1], hull[e], x, y, state, e_side, below)) {
+        case TieLineAt::kOn:
+          return state;
+        case TieLineAt::kBeside:
+          if (e == k) {
+            beside = true;
+            side = e_side;
+          }
+          break;
+        case TieLineAt::kBelow: {
+          const std::span<const double> grid = model.SampleGrid(below.phase);
+          const auto after = std::upper_bound(grid.begin(), grid.end(), below.x);
+          const double position = static_cast<double>(after - grid.begin()) - 0.5;
+          const Sample added{below.x, below.g, below.phase, position};
+          samples.insert(std::upper_bound(samples.begin(), samples.end(), added,
+                                          [](const Sample& a, const Sample& b) {
+                                            return a.x != b.x ? a.x < b.x : a.g < b.g;
+                                          }),
+                         added);
+          again = true;
+          break;
+        }
+        case TieLineAt::kFailed:
+          if (e == k) failed = true;
+          break;
+      }
+      if (again) break;
+    }
+    if (again) continue;
+    if (failed) {
+      // The tie line did not converge: the hull's own.
+      const double w = (q.x - x) / (q.x - p.x);
+      state.ok = true;
+      state.phases = {{p.phase, p.x, w}, {q.phase, q.x, 1 - w}};
+      state.g = p.g + (q.g - p.g) * (x - p.x) / (q.x - p.x);
+      return state;
+    }
+    if (!beside) side = x - p.x <= q.x - x ? p.phase : q.phase;  // one phase's own edge
+    return OnePhase(model, side, x, y);
+  }
+  return state;
+}
 
 }  // namespace binodal

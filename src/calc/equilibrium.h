@@ -55,10 +55,10 @@ struct ThreePhaseState {
                                               const double (&x)[3]);
 
 // The y in [y_low, y_high] where phases a and b have equal Gibbs energy at
-// composition x (a point phase at its own composition): the melting or
-// transition point of a pure component (x = 0 or 1) or the congruent point of
-// a compound. nullopt when the difference does not change sign in the range
-// or does not converge.
+// composition x: the melting or transition point of a pure component (x = 0
+// or 1) or the congruent point of a compound. When a or b is a point phase,
+// x is its composition (for both). nullopt when the difference does not
+// change sign in the range or does not converge.
 [[nodiscard]] std::optional<double> SolveEqualEnergy(PhaseModel& model, std::size_t a,
                                                      std::size_t b, double x, double y_low,
                                                      double y_high);
@@ -95,7 +95,7 @@ struct StablePhase {
   double amount = 0;  // mole fraction of the system in this phase
 };
 struct EquilibriumState {
-  bool ok = false;  // false: no phase exists at this point
+  bool ok = false;                  // false: no phase exists at this point
   std::vector<StablePhase> phases;  // by composition
   double g = 0;                     // J/mol of the system
 };
