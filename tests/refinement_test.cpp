@@ -580,7 +580,7 @@ TEST_F(RefineRunTest, SymmetricEutecticOfARegularSolidAndAnIdealLiquid) {
   // Both components melt at 1000 K; the solid has a gap (W = 20000). By
   // symmetry the eutectic liquid is at x = 0.5 and the tangent is level:
   // the solid ends satisfy G_S'(x) = 0 and G_S(x) = G_L(0.5) = -R T ln 2.
-  AddSystemWith(700, 1105, 60, 40);
+  AddSystemWith(500, 1105, 60, 40);
   AddPhaseWith("LIQUID", "R*T*(X*LN(X)+(1-X)*LN(1-X))");
   AddPhaseWith("SOLID", "10*(T-1000)+20000*X*(1-X)+R*T*(X*LN(X)+(1-X)*LN(1-X))");
   const auto solid_above_liquid = [](double t) {
@@ -589,7 +589,7 @@ TEST_F(RefineRunTest, SymmetricEutecticOfARegularSolidAndAnIdealLiquid) {
                       kR * t * (x * std::log(x) + (1 - x) * std::log(1 - x));
     return gs + kR * t * std::log(2.0);
   };
-  const double te = Bisect(solid_above_liquid, 700, 999);
+  const double te = Bisect(solid_above_liquid, 500, 999);  // 643.19 K
   const double xe = RegularGapEnd(20000, te);
   for (const auto grid : {std::pair{60, 40}, std::pair{31, 31}}) {
     SCOPED_TRACE(grid.first);

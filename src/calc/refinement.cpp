@@ -25,9 +25,14 @@ constexpr double kRowSlack = 1e-9;
 // Gibbs energy by which another phase may lie below the two phases of a
 // melting point at its composition (J/mol), as the tangent check allows.
 constexpr double kEqualEnergySlack = kTangentTolerance;
-// A melting or transition point not found between its two rows is looked for
-// up to this many rows farther either way.
-constexpr int kEdgeExtraRows = 4;
+// A solution phase's start composition keeps this far from 0 and 1.
+constexpr double kStartMargin = 1e-6;
+// Around a melting point where a piece ends, the two phases' G change order
+// within this share of Y (the root finder's tolerance is 1e-11).
+constexpr double kPieceJumpStep = 1e-9;
+// A special point not found between its two rows is looked for up to this
+// many rows farther either way.
+constexpr int kExtraRows = 4;
 // An end of the composition range this near 0 or 1 is a pure component.
 constexpr double kPureTolerance = 1e-9;
 
@@ -115,14 +120,24 @@ class Refiner {
     return TangentHolds(model_, y, p.g - p.dg * x, p.dg);
   }
 
-  // No phase lies below phases a and b at composition x.
+  // Phases a and b have equal G at composition x and y, and no phase lies
+  // below them. Where a piece of either ends at y, G may jump by more than
+  // the tolerance: then their difference changes sign across y.
   bool LowestAt(std::size_t a, std::size_t b, double x, double y) {
     const GibbsPoint pa = model_.Value(a, x, y);
     const GibbsPoint pb = model_.Value(b, x, y);
     if (!pa.ok || !pb.ok) return false;
     const double g = std::min(pa.g, pb.g);
     const double slack = kEqualEnergySlack + kTangentRelativeTolerance * std::fabs(g);
-    if (std::fabs(pa.g - pb.g) > slack) return false;
+    if (std::fabs(pa.g - pb.g) > slack) {
+      const double step = kPieceJumpStep * std::max(1.0, std::fabs(y));
+      const GibbsPoint a_below = model_.Value(a, x, y - step);
+      const GibbsPoint b_below = model_.Value(b, x, y - step);
+      const GibbsPoint a_above = model_.Value(a, x, y + step);
+      const GibbsPoint b_above = model_.Value(b, x, y + step);
+      if (!a_below.ok || !b_below.ok || !a_above.ok || !b_above.ok) return false;
+      if ((a_below.g - b_below.g < 0) == (a_above.g - b_above.g < 0)) return false;
+    }
     for (std::size_t k = 0; k < model_.Count(); ++k) {
       if (model_.IsPointPhase(k) && std::fabs(model_.PointX(k) - x) > kCompositionTolerance)
         continue;
@@ -186,21 +201,35 @@ class Refiner {
   // The Y of the row k rows beyond the row at y, upwards (larger Y) or
   // downwards, or the last row that way.
   double RowYBeyond(double y, int k, bool upwards) const {
-    const std::vector<double>& rows = grid_.RowY;
-    double best = y;
-    int passed = 0;
-    // Rows are few and ordered; walk them in the order of Y that way.
+    if (k <= 0) return y;
     std::vector<double> beyond;
-    for (const double row : rows) {
+    for (const double row : grid_.RowY) {
       if (upwards ? row > y : row < y) beyond.push_back(row);
     }
+    if (beyond.empty()) return y;
     std::sort(beyond.begin(), beyond.end());
     if (!upwards) std::reverse(beyond.begin(), beyond.end());
-    for (const double row : beyond) {
-      best = row;
-      if (++passed == k) break;
+    return beyond[std::min(beyond.size(), static_cast<std::size_t>(k)) - 1];
+  }
+
+  // Where to look for a point found between rows at y_low and y_high: there
+  // first, then up to kExtraRows rows farther either way. The grid may show
+  // a change a row or more late where a field is narrower than a column (a
+  // point phase on an end column, the liquid just above a eutectic).
+  std::vector<std::pair<double, double>> Brackets(double y_low, double y_high) const {
+    std::vector<std::pair<double, double>> brackets{{y_low, y_high}};
+    for (int k = 1; k <= kExtraRows; ++k) {
+      const double high = RowYBeyond(y_high, k, true);
+      const double low = RowYBeyond(y_low, k, false);
+      if (high != y_high) brackets.emplace_back(y_low, high);
+      if (low != y_low) brackets.emplace_back(low, y_high);
     }
-    return best;
+    // Drop repeats (the last row reached before kExtraRows).
+    std::vector<std::pair<double, double>> distinct;
+    for (const auto& b : brackets) {
+      if (std::find(distinct.begin(), distinct.end(), b) == distinct.end()) distinct.push_back(b);
+    }
+    return distinct;
   }
 
   void AddPoint(RefinedPoint point, std::size_t between) {
@@ -223,21 +252,12 @@ class Refiner {
     if (ib >= 0 && ic >= 0) {
       const auto ib_ = static_cast<std::size_t>(ib);
       const auto ic_ = static_cast<std::size_t>(ic);
-      // Between the two rows, or a few rows farther: the grid may show a
-      // phase at an end where another is stable, when a point phase sits at
-      // the end's column or the field between them is narrower than a column.
-      for (int k = 0; k <= kEdgeExtraRows && !point.Refined; ++k) {
-        for (const bool upwards : {true, false}) {
-          if (k == 0 && !upwards) continue;
-          const double low = upwards ? y_low : RowYBeyond(y_low, k, false);
-          const double high = upwards ? RowYBeyond(y_high, k, true) : y_high;
-          if (k > 0 && (upwards ? high == y_high : low == y_low)) continue;
-          const std::optional<double> y = SolveEqualEnergy(model_, ib_, ic_, x, low, high);
-          if (y && std::isfinite(*y) && InRows(*y, low, high) && LowestAt(ib_, ic_, x, *y)) {
-            point.Y = *y;
-            point.Refined = true;
-            break;
-          }
+      for (const auto& [low, high] : Brackets(y_low, y_high)) {
+        const std::optional<double> y = SolveEqualEnergy(model_, ib_, ic_, x, low, high);
+        if (y && std::isfinite(*y) && InRows(*y, low, high) && LowestAt(ib_, ic_, x, *y)) {
+          point.Y = *y;
+          point.Refined = true;
+          break;
         }
       }
     }
@@ -255,15 +275,85 @@ class Refiner {
     const int ib = PhaseIndex(b);
     const int ic = PhaseIndex(c);
     if (ia >= 0 && ib >= 0 && ic >= 0) {
-      const double start[3] = {x[0], x[1], x[2]};
-      const ThreePhaseState s =
-          SolveThreePhase(model_, static_cast<std::size_t>(ia), static_cast<std::size_t>(ib),
-                          static_cast<std::size_t>(ic), y_low, y_high, start);
-      if (s.converged && std::isfinite(s.y) && InRows(s.y, y_low, y_high) && s.x[0] <= s.x[1] &&
-          s.x[1] <= s.x[2] && TangentHolds(model_, s.y, s.g0, s.slope)) {
-        point.Y = s.y;
-        for (int k = 0; k < 3; ++k) point.Phases[static_cast<std::size_t>(k)].X = s.x[k];
-        point.Refined = true;
+      // A solution phase starts inside (0, 1), where its slope is finite.
+      const auto inside = [&](int phase, double value) {
+        if (model_.IsPointPhase(static_cast<std::size_t>(phase))) return value;
+        return std::clamp(value, kStartMargin, 1 - kStartMargin);
+      };
+      const double start[3] = {inside(ia, x[0]), inside(ib, x[1]), inside(ic, x[2])};
+      for (const auto& [low, high] : Brackets(y_low, y_high)) {
+        const ThreePhaseState s =
+            SolveThreePhase(model_, static_cast<std::size_t>(ia), static_cast<std::size_t>(ib),
+                            static_cast<std::size_t>(ic), low, high, start);
+        if (s.converged && std::isfinite(s.y) && InRows(s.y, low, high) && s.x[0] <= s.x[1] &&
+            s.x[1] <= s.x[2] && TangentHolds(model_, s.y, s.g0, s.slope)) {
+          point.Y = s.y;
+          for (int k = 0; k < 3; ++k) point.Phases[static_cast<std::size_t>(k)].X = s.x[k];
+          point.Refined = true;
+          break;
+        }
+      }
+    }
+    AddPoint(std::move(point), between);
+  }
+
+  // The congruent point of p inside a's field.
+  void CongruentPoint(const RowChange& change, double y_low, double y_high, double y_grid,
+                      std::size_t between) {
+    RefinedPoint point;
+    point.Kind = kCongruent;
+    point.Y = y_grid;
+    point.Phases = {{change.Phases[0], change.X[0]}, {change.Phases[1], change.X[0]}};
+    const int ip = PhaseIndex(change.Phases[0]);
+    const int ia = PhaseIndex(change.Phases[1]);
+    if (ip >= 0 && ia >= 0) {
+      const auto p = static_cast<std::size_t>(ip);
+      const auto a = static_cast<std::size_t>(ia);
+      for (const auto& [low, high] : Brackets(y_low, y_high)) {
+        double x = change.X[0];
+        std::optional<double> y;
+        if (model_.IsPointPhase(p)) {
+          x = model_.PointX(p);
+          y = SolveEqualEnergy(model_, a, p, x, low, high);
+        } else {
+          const CongruentState s = SolveCongruent(model_, a, p, low, high, x);
+          if (s.converged) {
+            x = s.x;
+            y = s.y;
+          }
+        }
+        if (y && std::isfinite(*y) && std::isfinite(x) && InRows(*y, low, high) &&
+            TangentAt(a, x, *y)) {
+          point.Y = *y;
+          point.Phases[0].X = x;
+          point.Phases[1].X = x;
+          point.Refined = true;
+          break;
+        }
+      }
+    }
+    AddPoint(std::move(point), between);
+  }
+
+  // The critical point of a gap of one phase.
+  void CriticalPoint(const RowChange& change, double y_low, double y_high, double y_grid,
+                     std::size_t between) {
+    RefinedPoint point;
+    point.Kind = kCritical;
+    point.Y = y_grid;
+    point.Phases = {{change.Phases[0], change.X[0]}};
+    const int ia = PhaseIndex(change.Phases[0]);
+    if (ia >= 0) {
+      const auto a = static_cast<std::size_t>(ia);
+      for (const auto& [low, high] : Brackets(y_low, y_high)) {
+        const CongruentState s = SolveCritical(model_, a, low, high, change.X[0]);
+        if (s.converged && std::isfinite(s.y) && std::isfinite(s.x) && InRows(s.y, low, high) &&
+            TangentAt(a, s.x, s.y)) {
+          point.Y = s.y;
+          point.Phases[0].X = s.x;
+          point.Refined = true;
+          break;
+        }
       }
     }
     AddPoint(std::move(point), between);
@@ -293,58 +383,12 @@ class Refiner {
                         y_high, y_low, between);
         return;
       }
-      case RowChangeKind::kInsideField: {
-        RefinedPoint point;
-        point.Kind = kCongruent;
-        point.Y = y_grid;
-        point.Phases = {{change.Phases[0], change.X[0]}, {change.Phases[1], change.X[0]}};
-        const int ip = PhaseIndex(change.Phases[0]);
-        const int ia = PhaseIndex(change.Phases[1]);
-        if (ip >= 0 && ia >= 0) {
-          const auto p = static_cast<std::size_t>(ip);
-          const auto a = static_cast<std::size_t>(ia);
-          double x = change.X[0];
-          std::optional<double> y;
-          if (model_.IsPointPhase(p)) {
-            x = model_.PointX(p);
-            y = SolveEqualEnergy(model_, a, p, x, y_low, y_high);
-          } else {
-            const CongruentState s = SolveCongruent(model_, a, p, y_low, y_high, x);
-            if (s.converged) {
-              x = s.x;
-              y = s.y;
-            }
-          }
-          if (y && std::isfinite(*y) && std::isfinite(x) && InRows(*y, y_low, y_high) &&
-              TangentAt(a, x, *y)) {
-            point.Y = *y;
-            point.Phases[0].X = x;
-            point.Phases[1].X = x;
-            point.Refined = true;
-          }
-        }
-        AddPoint(std::move(point), between);
+      case RowChangeKind::kInsideField:
+        CongruentPoint(change, y_low, y_high, y_grid, between);
         return;
-      }
-      case RowChangeKind::kGap: {
-        RefinedPoint point;
-        point.Kind = kCritical;
-        point.Y = y_grid;
-        point.Phases = {{change.Phases[0], change.X[0]}};
-        const int ia = PhaseIndex(change.Phases[0]);
-        if (ia >= 0) {
-          const auto a = static_cast<std::size_t>(ia);
-          const CongruentState s = SolveCritical(model_, a, y_low, y_high, change.X[0]);
-          if (s.converged && std::isfinite(s.y) && std::isfinite(s.x) &&
-              InRows(s.y, y_low, y_high) && TangentAt(a, s.x, s.y)) {
-            point.Y = s.y;
-            point.Phases[0].X = s.x;
-            point.Refined = true;
-          }
-        }
-        AddPoint(std::move(point), between);
+      case RowChangeKind::kGap:
+        CriticalPoint(change, y_low, y_high, y_grid, between);
         return;
-      }
       case RowChangeKind::kUnresolved:
         Count(false);
         return;
