@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <tuple>
 #include <utility>
 
 #include "calc/equilibrium.h"
@@ -25,6 +26,10 @@ constexpr double kRowSlack = 1e-9;
 // Gibbs energy by which another phase may lie below the two phases of a
 // melting point at its composition (J/mol), as the tangent check allows.
 constexpr double kEqualEnergySlack = kTangentTolerance;
+// A stretch that is no equilibrium is searched for a third phase below it at
+// this many compositions between its ends.
+constexpr int kSplitSamples = 32;
+constexpr int kSplitBisections = 60;
 // A solution phase's start composition keeps this far from 0 and 1.
 constexpr double kStartMargin = 1e-6;
 // Around a melting point where a piece ends, the two phases' G change order
@@ -147,17 +152,144 @@ class Refiner {
     return true;
   }
 
+  // The exact ends of phases a (left) and c (right) in equilibrium at y,
+  // started from the grid's ends; false when they do not converge near them
+  // or a phase lies below their tangent.
+  bool SolveStretch(std::size_t a, std::size_t c, double y, double x_left, double x_right,
+                    TwoPhaseState& s) {
+    const double reach = kBoundaryReachSteps * grid_.DeltaX + kCompositionTolerance;
+    // Near its grid end, or beyond the end of the range the grid end is on.
+    const auto near = [&](double exact, double end) {
+      return std::fabs(exact - end) <= reach || (end <= grid_.Xmin && exact < end) ||
+             (end >= grid_.Xmax && exact > end);
+    };
+    s = SolveTwoPhase(model_, a, c, y, x_left, x_right);
+    return s.converged && std::isfinite(s.x1) && std::isfinite(s.x2) && s.x1 <= s.x2 &&
+           near(s.x1, x_left) && near(s.x2, x_right) && TangentHolds(model_, y, s.g0, s.slope);
+  }
+
+  // A stretch whose two phases are not in equilibrium at its row's Y, because
+  // a third phase lies below their tangent in a field narrower than a column:
+  // the stretch becomes two with that phase between them, when both refine.
+  bool SplitStretch(std::size_t r, std::size_t i, std::size_t a, std::size_t c) {
+    const double y = grid_.RowY[r];
+    const RowItem item = items_[r][i];
+    const GibbsPoint ga = model_.Value(a, item.XLeft, y);
+    const GibbsPoint gc = model_.Value(c, item.XRight, y);
+    if (!ga.ok || !gc.ok || !(item.XRight > item.XLeft)) return false;
+    const double slope = (gc.g - ga.g) / (item.XRight - item.XLeft);
+    const double g0 = ga.g - slope * item.XLeft;
+    // The phase deepest below the grid ends' chord, and where.
+    double deepest = -kTangentTolerance;
+    int p = -1;
+    double xp = 0;
+    const auto try_at = [&](std::size_t k, double x) {
+      const GibbsPoint gk = model_.Value(k, x, y);
+      if (!gk.ok) return;
+      const double depth = gk.g - (g0 + slope * x);
+      if (depth < deepest) {
+        deepest = depth;
+        p = static_cast<int>(k);
+        xp = x;
+      }
+    };
+    for (std::size_t k = 0; k < model_.Count(); ++k) {
+      if (k == a || k == c) continue;
+      if (model_.IsPointPhase(k)) {
+        const double x = model_.PointX(k);
+        if (x > item.XLeft && x < item.XRight) try_at(k, x);
+        continue;
+      }
+      // Where G - slope x of the phase is least: its slope equals the
+      // chord's, bracketed between samples.
+      const auto excess_slope = [&](double x) {
+        const GibbsPoint gk = model_.Evaluate(k, x, y);
+        return gk.ok && std::isfinite(gk.dg) ? std::optional<double>(gk.dg - slope) : std::nullopt;
+      };
+      double x_before = 0;
+      std::optional<double> before;
+      for (int j = 1; j < kSplitSamples; ++j) {
+        const double x = item.XLeft + (item.XRight - item.XLeft) * j / kSplitSamples;
+        try_at(k, x);
+        const std::optional<double> here = excess_slope(x);
+        if (before && here && *before < 0 && *here >= 0) {
+          double lo = x_before;
+          double hi = x;
+          for (int n = 0; n < kSplitBisections; ++n) {
+            const double mid = (lo + hi) / 2;
+            const std::optional<double> at = excess_slope(mid);
+            if (!at) break;
+            (*at < 0 ? lo : hi) = mid;
+          }
+          try_at(k, (lo + hi) / 2);
+        }
+        before = here;
+        x_before = x;
+      }
+    }
+    if (p < 0) return false;
+    const auto pk = static_cast<std::size_t>(p);
+    TwoPhaseState left;
+    TwoPhaseState right;
+    if (!SolveStretch(a, pk, y, item.XLeft, xp, left) ||
+        !SolveStretch(pk, c, y, xp, item.XRight, right) || left.x2 > right.x1) {
+      return false;
+    }
+    // The stretch's cells go to the field they lie in.
+    const std::vector<TXclass>& columns = grid_.Results->CompositionList;
+    const auto x_of = [&](int col) {
+      return static_cast<std::size_t>(col) <= columns.size()
+                 ? columns[static_cast<std::size_t>(col) - 1].X
+                 : item.XRight;
+    };
+    int last_left = item.FirstCol - 1;
+    while (last_left < item.LastCol && x_of(last_left + 1) < left.x2) ++last_left;
+    int last_middle = last_left;
+    while (last_middle < item.LastCol && x_of(last_middle + 1) <= right.x1) ++last_middle;
+    const std::string& name = model_.Name(pk);
+    RowItem first = item;
+    first.PhaseRight = name;
+    first.LastCol = last_left;
+    first.XRight = left.x2;
+    RowItem middle;
+    middle.Phase = name;
+    middle.FirstCol = last_left + 1;
+    middle.LastCol = last_middle;
+    middle.XLeft = left.x2;
+    middle.XRight = right.x1;
+    RowItem second = item;
+    second.PhaseLeft = name;
+    second.FirstCol = last_middle + 1;
+    second.XLeft = right.x1;
+    std::vector<RowItem>& items = items_[r];
+    items[i] = first;
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(i) + 1, {middle, second});
+    for (const auto& [k, state, phase_left, phase_right] :
+         {std::tuple{i, left, item.PhaseLeft, name},
+          std::tuple{i + 2, right, name, item.PhaseRight}}) {
+      RefinedBoundary b;
+      b.Row = static_cast<int>(r);
+      b.Y = y;
+      b.PhaseLeft = phase_left;
+      b.PhaseRight = phase_right;
+      b.XLeft = state.x1;
+      b.XRight = state.x2;
+      b.Refined = true;
+      Count(true);
+      stretches_[r].push_back({static_cast<int>(k), b});
+      out_.Boundaries.push_back(std::move(b));
+    }
+    return true;
+  }
+
   void RefineRow(std::size_t r) {
     const double y = grid_.RowY[r];
-    const std::vector<RowItem>& items = items_[r];
-    std::vector<std::pair<double, double>>& extents = extents_[r];
-    extents.assign(items.size(), {0, 0});
-    const double reach = kBoundaryReachSteps * grid_.DeltaX + kCompositionTolerance;
+    std::vector<RowItem>& items = items_[r];
     for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!items[i].TwoPhase || items[i].PhaseLeft.empty() || items[i].PhaseRight.empty()) {
+        continue;
+      }
       const RowItem& item = items[i];
-      if (!item.TwoPhase) continue;
-      extents[i] = {item.XLeft, item.XRight};
-      if (item.PhaseLeft.empty() || item.PhaseRight.empty()) continue;
       RefinedBoundary b;
       b.Row = static_cast<int>(r);
       b.Y = y;
@@ -168,28 +300,30 @@ class Refiner {
       const int a = PhaseIndex(item.PhaseLeft);
       const int c = PhaseIndex(item.PhaseRight);
       if (a >= 0 && c >= 0) {
-        const TwoPhaseState s =
-            SolveTwoPhase(model_, static_cast<std::size_t>(a), static_cast<std::size_t>(c), y,
-                          item.XLeft, item.XRight);
-        // Near its grid end, or beyond the end of the range the grid end is on.
-        const auto near = [&](double exact, double end) {
-          return std::fabs(exact - end) <= reach || (end <= grid_.Xmin && exact < end) ||
-                 (end >= grid_.Xmax && exact > end);
-        };
-        if (s.converged && std::isfinite(s.x1) && std::isfinite(s.x2) && s.x1 <= s.x2 &&
-            near(s.x1, item.XLeft) && near(s.x2, item.XRight) &&
-            TangentHolds(model_, y, s.g0, s.slope)) {
+        TwoPhaseState s;
+        if (SolveStretch(static_cast<std::size_t>(a), static_cast<std::size_t>(c), y, item.XLeft,
+                         item.XRight, s)) {
           b.XLeft = s.x1;
           b.XRight = s.x2;
           b.Refined = true;
+        } else if (SplitStretch(r, i, static_cast<std::size_t>(a), static_cast<std::size_t>(c))) {
+          i += 2;
+          continue;
         }
       }
       Count(b.Refined);
-      extents[i] = {b.XLeft, b.XRight};
       stretches_[r].push_back({static_cast<int>(i), b});
       out_.Boundaries.push_back(std::move(b));
     }
-    // A segment reaches from the stretch on its left to the one on its right.
+    // Stretches reach between their ends, segments between their stretches.
+    std::vector<std::pair<double, double>>& extents = extents_[r];
+    extents.assign(items.size(), {0, 0});
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].TwoPhase) extents[i] = {items[i].XLeft, items[i].XRight};
+    }
+    for (const RowStretch& stretch : stretches_[r]) {
+      extents[static_cast<std::size_t>(stretch.Item)] = {stretch.Ends.XLeft, stretch.Ends.XRight};
+    }
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (items[i].TwoPhase) continue;
       const double lo = i > 0 ? extents[i - 1].second : grid_.Xmin;
