@@ -734,5 +734,31 @@ TEST_F(RefineRunTest, BundledSystemsAgreeWithTheAssessments) {
   }
 }
 
+// Mg+Si on its own grid: at the row at 912 K the grid shows (Mg) beside
+// Mg2Si, but the liquid is still stable between them (the eutectic is at
+// 911.876 K): the row gets the two fields (Mg) + liquid and liquid + Mg2Si,
+// and the lines of (Mg) + liquid run from the melting point of Mg to the
+// eutectic.
+TEST_F(RefineRunTest, FieldNarrowerThanAColumnWithinARowIsFound) {
+  ASSERT_NO_FATAL_FAILURE(UploadExample("Mg+Si"));
+  const Refinement r = RunAndRefine();
+  EXPECT_EQ(r.NotRefinedCount, 0u);
+  std::vector<std::string> fields_at_912;
+  for (const RefinedBoundary& b : r.Boundaries) {
+    if (b.Y == 912) fields_at_912.push_back(b.Field());
+  }
+  EXPECT_EQ(fields_at_912, (std::vector<std::string>{"HCP_A3 + LIQUID", "LIQUID + MG2SI-(C)",
+                                                     "MG2SI-(C) + DIAMOND_A4-(C)"}));
+  int lines = 0;
+  for (const BoundaryLine& line : r.Lines) {
+    if (line.Field != "HCP_A3 + LIQUID") continue;
+    ++lines;
+    EXPECT_NEAR(line.Points.front().Y, 923.0, 0.01);
+    EXPECT_EQ(line.Points.front().X, 0);
+    EXPECT_NEAR(line.Points.back().Y, 911.876, 0.001);
+  }
+  EXPECT_EQ(lines, 2);
+}
+
 }  // namespace
 }  // namespace binodal
