@@ -84,7 +84,14 @@ inline constexpr double kTangentTolerance = 1e-3;
 inline constexpr double kTangentRelativeTolerance = 1e-9;
 
 // True when no phase of the model lies below the line g0 + slope * x at y,
-// on a fine x grid (and at every point phase), beyond the tolerance.
+// on a fine x grid (and at every point phase), beyond the tolerance. The
+// grid is PhaseModel::SampleGrid (about 280 compositions, dilute ends to
+// 1e-15); between two of its compositions, where the curvature bound
+// (PhaseModel::SampleCurvature) lets G come within the tolerance of the line,
+// the minimum of G - line is found by Newton (a touching point) or G - line
+// is checked half way. The samples are kept per phase for the last y: checks
+// of several lines at one y cost about 8 us each on Ag+Cu, the first at a
+// new y about 20 us.
 [[nodiscard]] bool TangentHolds(PhaseModel& model, double y, double g0, double slope);
 
 // The stable state at (x, y): one phase, or two phases with their

@@ -72,6 +72,8 @@ struct PhaseModel::Impl {
     std::vector<double> row;
     double row_y = kNaN;
     bool row_done = false;
+    std::vector<double> curvature;  // of the row, per interval
+    bool curvature_done = false;
   };
 
   int y_item = 0;
@@ -283,6 +285,7 @@ std::span<const double> PhaseModel::SampleRow(std::size_t phase_index, double y)
   if (phase.row_done && phase.row_y == y) return phase.row;
   phase.row_done = true;
   phase.row_y = y;
+  phase.curvature_done = false;
   if (phase.point) {
     const GibbsPoint p = Evaluate(phase_index, phase.x, y);
     phase.row[0] = p.ok ? p.g : kNaN;
@@ -312,6 +315,33 @@ std::span<const double> PhaseModel::SampleRow(std::size_t phase_index, double y)
     }
   }
   return phase.row;
+}
+
+std::span<const double> PhaseModel::SampleCurvature(std::size_t phase_index, double y) {
+  const std::span<const double> row = SampleRow(phase_index, y);
+  Impl::Phase& phase = impl_->phases[phase_index];
+  if (phase.point) return {};
+  if (phase.curvature_done) return phase.curvature;
+  const std::vector<double>& grid = phase.grid;
+  const std::size_t n = grid.size();
+  // Second divided differences at k (of k - 1, k, k + 1).
+  std::vector<double>& c = phase.curvature;
+  c.assign(n, 0.0);
+  for (std::size_t k = 1; k + 1 < n; ++k) {
+    const double a = row[k - 1], b = row[k], d = row[k + 1];
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(d)) {
+      c[k] = kInfinity;
+      continue;
+    }
+    const double left = (b - a) / (grid[k] - grid[k - 1]);
+    const double right = (d - b) / (grid[k + 1] - grid[k]);
+    c[k] = (right - left) / (grid[k + 1] - grid[k - 1]);
+  }
+  // Per interval k: the larger of the two around it, times 4.
+  for (std::size_t k = 0; k + 1 < n; ++k) c[k] = 4 * std::max({c[k], c[k + 1], 0.0});
+  if (n > 0) c.resize(n - 1);
+  phase.curvature_done = true;
+  return phase.curvature;
 }
 
 }  // namespace binodal
