@@ -55,6 +55,7 @@ struct PhaseModel::Impl {
     double* x_cell = nullptr;
     double* sid = nullptr;
     bool reads_sid = false;
+    bool compiled = false;  // false: the phase does not exist where this piece applies
   };
   struct Phase {
     std::string name;
@@ -113,6 +114,7 @@ void PhaseModel::Impl::AddPhase(const std::string& name, const Tfuncts& function
     // here leaves an empty expression, which the evaluation reports as absent.
     try {
       parser.SetExpression(f.Expression);
+      piece.compiled = !parser.ParseFailed() && !parser.Compiled().empty();
     } catch (const std::exception&) {
     }
     for (const Operation& op : parser.Compiled().operations()) {
@@ -208,6 +210,7 @@ double PhaseModel::Temperature(double y) const { return impl_->y_item == 0 ? y :
 GibbsPoint PhaseModel::Evaluate(std::size_t phase_index, double x, double y) {
   Impl::Phase& phase = impl_->phases[phase_index];
   Impl::Piece& piece = impl_->PieceAt(phase, Temperature(y));
+  if (!piece.compiled) return GibbsPoint{};
   impl_->SetConditions(piece, y);
   GibbsPoint result;
   try {
@@ -254,6 +257,7 @@ GibbsPoint PhaseModel::Value(std::size_t phase_index, double x, double y) {
   if (phase.point) return Evaluate(phase_index, x, y);
   if (!(x >= phase.xmin && x <= phase.xmax)) return GibbsPoint{};
   Impl::Piece& piece = impl_->PieceAt(phase, Temperature(y));
+  if (!piece.compiled) return GibbsPoint{};
   impl_->SetConditions(piece, y);
   GibbsPoint result;
   try {
@@ -292,6 +296,10 @@ std::span<const double> PhaseModel::SampleRow(std::size_t phase_index, double y)
     return phase.row;
   }
   Impl::Piece& piece = impl_->PieceAt(phase, Temperature(y));
+  if (!piece.compiled) {
+    std::fill(phase.row.begin(), phase.row.end(), kNaN);
+    return phase.row;
+  }
   impl_->SetConditions(piece, y);
   RowEvaluator& rows = piece.parser->Rows();
   if (rows.EvaluateRow(phase.points, phase.row)) {
