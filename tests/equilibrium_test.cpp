@@ -99,6 +99,22 @@ TEST_F(EquilibriumTest, DiluteSolubilitiesConvergeToTheirClosedValues) {
   }
 }
 
+TEST_F(EquilibriumTest, GapEndsStayInsideTheWindow) {
+  // The regular solution on [0.1, 0.9] only: at 1150 K its gap (0.28 to
+  // 0.72) lies inside; at 600 K its ends (0.0216, 0.9784) lie outside and
+  // there is no tangent to find.
+  AddPhase("ALPHA");
+  AddPieceWith(0, 10000, kRegular, "", 0.1, 0.9);
+  PhaseModel& m = Build();
+  const TwoPhaseState inside = SolveTwoPhase(m, 0, 0, 1150, 0.2, 0.8);
+  ASSERT_TRUE(inside.converged);
+  ExpectComposition(inside.x1, RegularGapEnd(20000, 1150), "x1");
+  const TwoPhaseState outside = SolveTwoPhase(m, 0, 0, 600, 0.1, 0.9);
+  EXPECT_FALSE(outside.converged);
+  EXPECT_EQ(outside.x1, 0.1);
+  EXPECT_EQ(outside.x2, 0.9);
+}
+
 TEST_F(EquilibriumTest, IdealLensBoundariesSolveTheEqualChemicalPotentials) {
   // Liquid the reference; the solid's pure components lie below the liquid's
   // by dS (T - Tm): A melts at 1200 K (dS 10), B at 1000 K (dS 8). Equal

@@ -896,19 +896,11 @@ bool FindBelow(PhaseModel& model, double y, double g0, double slope, Below& belo
     if (lowest < 0) return true;
     if (model.IsPointPhase(p)) continue;
     // Between two grid compositions G may dip below their chord by up to
-    // max(G'') h^2 / 8, with G'' taken as twice the largest second divided
-    // difference around the interval, doubled for safety. Where that could
-    // reach below the line: at a local minimum of G - line on the grid the
-    // minimum between its neighbours is found (BasinHolds); elsewhere G - line
-    // is checked half way.
-    const auto divided = [&](std::size_t k) {  // of k - 1, k, k + 1
-      if (k == 0 || k + 1 >= n) return 0.0;
-      const double a = row[k - 1], b = row[k], c = row[k + 1];
-      if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return kInfinity;
-      const double left = (b - a) / (grid[k] - grid[k - 1]);
-      const double right = (c - b) / (grid[k + 1] - grid[k]);
-      return (right - left) / (grid[k + 1] - grid[k - 1]);
-    };
+    // max(G'') h^2 / 8 (SampleCurvature bounds G''). Where that could reach
+    // below the line: at a local minimum of G - line on the grid the minimum
+    // between its neighbours is found (BasinHolds); elsewhere G - line is
+    // checked half way.
+    const std::span<const double> curvature = model.SampleCurvature(p, y);
     const auto local_minimum = [&](std::size_t k) {
       if (!std::isfinite(row[k])) return false;
       const double d = gap(k);
@@ -920,11 +912,10 @@ bool FindBelow(PhaseModel& model, double y, double g0, double slope, Below& belo
       const double a = row[k], b = row[k + 1];
       if (!std::isfinite(a) || !std::isfinite(b)) continue;
       const double h = grid[k + 1] - grid[k];
-      const double curvature = 4 * std::max({divided(k), divided(k + 1), 0.0});
       const double da = gap(k);
       const double db = gap(k + 1);
       const double slack = TangentSlack(std::max(std::fabs(a), std::fabs(b)));
-      if (std::min(da, db) - curvature * h * h / 8 >= -slack || k < searched_to) continue;
+      if (std::min(da, db) - curvature[k] * h * h / 8 >= -slack || k < searched_to) continue;
       const std::size_t m = local_minimum(k) ? k : (local_minimum(k + 1) ? k + 1 : n);
       if (m < n) {
         const double xl = grid[m == 0 ? 0 : m - 1];

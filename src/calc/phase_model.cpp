@@ -55,6 +55,7 @@ struct PhaseModel::Impl {
     double* x_cell = nullptr;
     double* sid = nullptr;
     bool reads_sid = false;
+    bool compiled = false;  // false: the phase does not exist where this piece applies
   };
   struct Phase {
     std::string name;
@@ -72,6 +73,8 @@ struct PhaseModel::Impl {
     std::vector<double> row;
     double row_y = kNaN;
     bool row_done = false;
+    std::vector<double> curvature;  // of the row, per interval
+    bool curvature_done = false;
   };
 
   int y_item = 0;
@@ -111,6 +114,7 @@ void PhaseModel::Impl::AddPhase(const std::string& name, const Tfuncts& function
     // here leaves an empty expression, which the evaluation reports as absent.
     try {
       parser.SetExpression(f.Expression);
+      piece.compiled = !parser.ParseFailed() && !parser.Compiled().empty();
     } catch (const std::exception&) {
     }
     for (const Operation& op : parser.Compiled().operations()) {
@@ -206,6 +210,7 @@ double PhaseModel::Temperature(double y) const { return impl_->y_item == 0 ? y :
 GibbsPoint PhaseModel::Evaluate(std::size_t phase_index, double x, double y) {
   Impl::Phase& phase = impl_->phases[phase_index];
   Impl::Piece& piece = impl_->PieceAt(phase, Temperature(y));
+  if (!piece.compiled) return GibbsPoint{};
   impl_->SetConditions(piece, y);
   GibbsPoint result;
   try {
@@ -252,6 +257,7 @@ GibbsPoint PhaseModel::Value(std::size_t phase_index, double x, double y) {
   if (phase.point) return Evaluate(phase_index, x, y);
   if (!(x >= phase.xmin && x <= phase.xmax)) return GibbsPoint{};
   Impl::Piece& piece = impl_->PieceAt(phase, Temperature(y));
+  if (!piece.compiled) return GibbsPoint{};
   impl_->SetConditions(piece, y);
   GibbsPoint result;
   try {
@@ -283,12 +289,17 @@ std::span<const double> PhaseModel::SampleRow(std::size_t phase_index, double y)
   if (phase.row_done && phase.row_y == y) return phase.row;
   phase.row_done = true;
   phase.row_y = y;
+  phase.curvature_done = false;
   if (phase.point) {
     const GibbsPoint p = Evaluate(phase_index, phase.x, y);
     phase.row[0] = p.ok ? p.g : kNaN;
     return phase.row;
   }
   Impl::Piece& piece = impl_->PieceAt(phase, Temperature(y));
+  if (!piece.compiled) {
+    std::fill(phase.row.begin(), phase.row.end(), kNaN);
+    return phase.row;
+  }
   impl_->SetConditions(piece, y);
   RowEvaluator& rows = piece.parser->Rows();
   if (rows.EvaluateRow(phase.points, phase.row)) {
@@ -312,6 +323,33 @@ std::span<const double> PhaseModel::SampleRow(std::size_t phase_index, double y)
     }
   }
   return phase.row;
+}
+
+std::span<const double> PhaseModel::SampleCurvature(std::size_t phase_index, double y) {
+  const std::span<const double> row = SampleRow(phase_index, y);
+  Impl::Phase& phase = impl_->phases[phase_index];
+  if (phase.point) return {};
+  if (phase.curvature_done) return phase.curvature;
+  const std::vector<double>& grid = phase.grid;
+  const std::size_t n = grid.size();
+  // Second divided differences at k (of k - 1, k, k + 1).
+  std::vector<double>& c = phase.curvature;
+  c.assign(n, 0.0);
+  for (std::size_t k = 1; k + 1 < n; ++k) {
+    const double a = row[k - 1], b = row[k], d = row[k + 1];
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(d)) {
+      c[k] = kInfinity;
+      continue;
+    }
+    const double left = (b - a) / (grid[k] - grid[k - 1]);
+    const double right = (d - b) / (grid[k + 1] - grid[k]);
+    c[k] = (right - left) / (grid[k + 1] - grid[k - 1]);
+  }
+  // Per interval k: the larger of the two around it, times 4.
+  for (std::size_t k = 0; k + 1 < n; ++k) c[k] = 4 * std::max({c[k], c[k + 1], 0.0});
+  if (n > 0) c.resize(n - 1);
+  phase.curvature_done = true;
+  return phase.curvature;
 }
 
 }  // namespace binodal

@@ -93,6 +93,13 @@ class PhaseModel {
   // until the next call for this phase at another y. The span is good until
   // then.
   [[nodiscard]] std::span<const double> SampleRow(std::size_t phase, double y);
+  // For every interval k of the sample grid of a solution phase (from
+  // SampleGrid(phase)[k] to [k + 1]) at y: the largest second divided
+  // difference of SampleRow around it (over k - 1..k + 1 and k..k + 2) times
+  // 4, at least 0, infinite next to a composition where the phase is absent.
+  // Twice a second divided difference is G'' somewhere between; the factor 2
+  // beyond that is a margin. Kept with the row; empty for a point phase.
+  [[nodiscard]] std::span<const double> SampleCurvature(std::size_t phase, double y);
 
   // The temperature a condition y stands for.
   [[nodiscard]] double Temperature(double y) const;
