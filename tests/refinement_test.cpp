@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/equilibrium.h"
 #include "calc/refine_run.h"
 #include "calc/refinement_steps.h"
 #include "exchange/stability_file.h"
@@ -758,6 +759,56 @@ TEST_F(RefineRunTest, FieldNarrowerThanAColumnWithinARowIsFound) {
     EXPECT_NEAR(line.Points.back().Y, 911.876, 0.001);
   }
   EXPECT_EQ(lines, 2);
+}
+
+// Every label point of Ag+Cu lies where its field's phases are the stable
+// ones (the stable state computed at that point).
+TEST_F(RefineRunTest, LabelPointsLieInsideTheirFields) {
+  ASSERT_NO_FATAL_FAILURE(UploadExample("Ag+Cu"));
+  for (const int n : {100, 31}) {
+    SCOPED_TRACE(n);
+    RunOverrides overrides;
+    overrides.XPoints = n;
+    overrides.YPoints = n;
+    TRun run(dm, dialogs);
+    ASSERT_EQ(run.Run(overrides), RunOutcome::kCompleted);
+    const Refinement r = RefineRun(run);
+    PhaseModel model(run.Phases, run.YItem, run.RunT, run.RunP);
+    ASSERT_EQ(r.Fields.size(), 6u);
+    for (const PhaseField& field : r.Fields) {
+      SCOPED_TRACE(field.Name);
+      EXPECT_GT(field.HalfWidth, 0);
+      EXPECT_GT(field.HalfHeight, 0);
+      const EquilibriumState state = StableStateAt(model, field.X, field.Y);
+      ASSERT_TRUE(state.ok);
+      std::vector<std::string> phases;
+      for (const StablePhase& p : state.phases) phases.push_back(model.Name(p.phase));
+      EXPECT_EQ(phases, field.Phases);
+    }
+  }
+}
+
+TEST_F(RefineRunTest, OneRowAndNoGridAreRefinedWithoutPoints) {
+  AddSystemWith(1100, 1100, 20, 1);
+  AddPhaseWith("LIQUID", "R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  AddPhaseWith("SOLID", "(1-X)*10*(T-1000)+X*10*(T-1500)+R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  TRun run(dm, dialogs);
+  ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
+  const Refinement r = RefineRun(run);
+  EXPECT_TRUE(r.Points.empty());
+  ASSERT_EQ(r.Boundaries.size(), 1u);
+  EXPECT_TRUE(r.Boundaries[0].Refined);
+  EXPECT_TRUE(r.Lines.empty());  // one point is no line
+  EXPECT_EQ(r.Fields.size(), 3u);
+  // No results, or rows the matrix does not have: nothing, and no fault.
+  PhaseModel model(run.Phases, run.YItem, run.RunT, run.RunP);
+  EXPECT_TRUE(RefineGrid(RefinementGrid{}, model).Boundaries.empty());
+  RefinementGrid grid;
+  RunResults empty;
+  grid.Results = &empty;
+  grid.RowY = {1, 2, 3};
+  const Refinement none = RefineGrid(grid, model);
+  EXPECT_TRUE(none.Boundaries.empty() && none.Points.empty() && none.Fields.empty());
 }
 
 }  // namespace
