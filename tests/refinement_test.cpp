@@ -708,7 +708,9 @@ TEST_F(RefineRunTest, BundledSystemsAgreeWithTheAssessments) {
   };
   for (const BundledSystem& system : systems) {
     ASSERT_NO_FATAL_FAILURE(UploadExample(system.name));
-    for (const int n : {0, 31}) {  // the system's own grid, then 31 x 31
+    // The system's own grid, 31 x 31, and 20 x 20 (where a row of Al+Zn lies
+    // 0.4 K below the monotectoid and shows the gap that has just gone).
+    for (const int n : {0, 31, 20}) {
       SCOPED_TRACE(std::string(system.name) + " grid " + std::to_string(n));
       RunOverrides overrides;
       if (n > 0) {

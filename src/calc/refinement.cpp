@@ -282,6 +282,34 @@ class Refiner {
     return true;
   }
 
+  // A stretch that is no equilibrium beside a segment whose phase is not
+  // stable at the row's Y (the grid's row lies within rounding of an
+  // invariant): when the phases on the far sides of that segment are in
+  // equilibrium, the two stretches and the segment become one stretch.
+  bool MergeStretches(std::size_t r, std::size_t i) {
+    std::vector<RowItem>& items = items_[r];
+    if (i + 2 >= items.size() || items[i + 1].TwoPhase || !items[i + 2].TwoPhase ||
+        items[i + 2].PhaseRight.empty()) {
+      return false;
+    }
+    const int a = PhaseIndex(items[i].PhaseLeft);
+    const int c = PhaseIndex(items[i + 2].PhaseRight);
+    if (a < 0 || c < 0) return false;
+    TwoPhaseState s;
+    if (!SolveStretch(static_cast<std::size_t>(a), static_cast<std::size_t>(c), grid_.RowY[r],
+                      items[i].XLeft, items[i + 2].XRight, s)) {
+      return false;
+    }
+    RowItem merged = items[i];
+    merged.PhaseRight = items[i + 2].PhaseRight;
+    merged.LastCol = items[i + 2].LastCol;
+    merged.XRight = items[i + 2].XRight;
+    items[i] = merged;
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                items.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+    return true;
+  }
+
   void RefineRow(std::size_t r) {
     const double y = grid_.RowY[r];
     std::vector<RowItem>& items = items_[r];
@@ -308,6 +336,9 @@ class Refiner {
           b.Refined = true;
         } else if (SplitStretch(r, i, static_cast<std::size_t>(a), static_cast<std::size_t>(c))) {
           i += 2;
+          continue;
+        } else if (MergeStretches(r, i)) {
+          --i;  // the merged stretch is refined again
           continue;
         }
       }
