@@ -813,5 +813,36 @@ TEST_F(RefineRunTest, OneRowAndNoGridAreRefinedWithoutPoints) {
   EXPECT_TRUE(none.Boundaries.empty() && none.Points.empty() && none.Fields.empty());
 }
 
+TEST_F(RefineRunTest, CongruentMaximumOfASolidSolution) {
+  // Both components melt at 1000 K (entropy of melting 10 J/(mol K)); the
+  // solid's interaction -4000 x (1 - x) makes it melt last at x = 0.5, where
+  // G_S = G_L: 10 (T - 1000) - 4000 / 4 = 0, T = 1100 K.
+  AddSystemWith(900, 1205, 40, 30);
+  AddPhaseWith("LIQUID", "R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  AddPhaseWith("SOLID", "10*(T-1000)-4000*X*(1-X)+R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  const Refinement r = RunAndRefine();
+  EXPECT_EQ(r.NotRefinedCount, 0u);
+  ASSERT_EQ(r.Points.size(), 3u);
+  EXPECT_EQ(r.Points[0].Kind, kCongruent);
+  EXPECT_TRUE(r.Points[0].Refined);
+  EXPECT_NEAR(r.Points[0].Y, 1100, 1e-6);
+  ASSERT_EQ(r.Points[0].Phases.size(), 2u);
+  EXPECT_NEAR(r.Points[0].Phases[0].X, 0.5, 1e-6);
+  EXPECT_EQ(r.Points[0].Phases[0].Phase, "SOLID");
+  for (const std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(r.Points[i].Kind, kMelting);
+    EXPECT_NEAR(r.Points[i].Y, 1000, 1e-6);
+  }
+  // Four lines, from the congruent point down to the melting points.
+  ASSERT_EQ(r.Lines.size(), 4u);
+  for (const BoundaryLine& line : r.Lines) {
+    SCOPED_TRACE(line.Field + " " + line.Phase);
+    EXPECT_NEAR(line.Points.front().Y, 1100, 1e-6);
+    EXPECT_NEAR(line.Points.front().X, 0.5, 1e-6);
+    EXPECT_NEAR(line.Points.back().Y, 1000, 1e-6);
+    EXPECT_EQ(line.Points.back().X, line.Field == "LIQUID + SOLID" ? 0 : 1);
+  }
+}
+
 }  // namespace
 }  // namespace binodal
