@@ -380,6 +380,12 @@ TEST_F(EquilibriumBundled, AgCuEutecticIsThePublishedOne) {
       EXPECT_NEAR(g.dg, s.slope, 1e-6);
     }
   }
+  // The ends of the gap come in the order of their start values.
+  const double reversed[3] = {0.95, 0.42, 0.13};
+  const ThreePhaseState r = SolveThreePhase(m, f, l, f, 1048, 1064, reversed);
+  ASSERT_TRUE(r.converged);
+  EXPECT_NEAR(r.x[0], 0.9542, 1e-4);
+  EXPECT_NEAR(r.x[2], 0.1301, 1e-4);
   // Just below the eutectic the liquid's tangent to (Ag) is metastable: (Cu) lies below it.
   const TwoPhaseState below = SolveTwoPhase(m, f, l, 1056, 0.13, 0.41);
   ASSERT_TRUE(below.converged);

@@ -655,12 +655,17 @@ ThreePhaseState SolveThreePhase(PhaseModel& model, std::size_t a, std::size_t b,
                           system.Slope(v)};
     return state;
   };
+  // The two ends of one phase's gap in the order of their start values.
+  const auto ordered = [&](ThreePhaseState s) {
+    if (a == c && (s.x[0] > s.x[2]) != (x[0] > x[2])) std::swap(s.x[0], s.x[2]);
+    return s;
+  };
   const auto distinct = [](const ThreePhaseState& s) {
     return std::fabs(s.x[0] - s.x[1]) > 1e-7 && std::fabs(s.x[1] - s.x[2]) > 1e-7 &&
            std::fabs(s.x[0] - s.x[2]) > 1e-7;
   };
   if (system.Start(x, 0.5 * (y_low + y_high), z) && system.Solve(z)) {
-    const ThreePhaseState state = result(z);
+    const ThreePhaseState state = ordered(result(z));
     if (distinct(state)) return state;
   }
 
@@ -698,7 +703,7 @@ ThreePhaseState SolveThreePhase(PhaseModel& model, std::size_t a, std::size_t b,
                           {polish.X(0, z), polish.X(1, z), polish.X(2, z)},
                           polish.G0(z),
                           polish.Slope(z)};
-    if (distinct(state)) return state;
+    if (distinct(state)) return ordered(state);
   }
   // The root as bisection left it: y within the tolerance, the tangent of a
   // and c there, b where it touches.
@@ -706,7 +711,7 @@ ThreePhaseState SolveThreePhase(PhaseModel& model, std::size_t a, std::size_t b,
   if (!ac.converged) return failed;
   const double x_b = model.IsPointPhase(b) ? model.PointX(b) : xb;
   const ThreePhaseState state{true, *y, {ac.x1, x_b, ac.x2}, ac.g0, ac.slope};
-  return distinct(state) ? state : failed;
+  return distinct(state) ? ordered(state) : failed;
 }
 
 std::optional<double> SolveEqualEnergy(PhaseModel& model, std::size_t a, std::size_t b, double x,
