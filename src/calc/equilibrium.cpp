@@ -870,6 +870,12 @@ bool BasinHolds(PhaseModel& model, std::size_t p, double y, double g0, double sl
       return false;
     }
     const double f = g.dg - slope;
+    // Close to the minimum G - line falls by about f^2 / (2 G'') more: once
+    // that is a small part of the tolerance, Newton need not go on.
+    const double d = g.g - (g0 + slope * x);
+    const double fall = g.d2g > 0 ? 0.5 * f * f / g.d2g : kInfinity;
+    const double slack = TangentSlack(g.g);
+    if (fall <= 0.1 * slack && d - fall > -0.5 * slack) return true;
     (f < 0 ? lo : hi) = u;
     const double df = g.d2g * x * (1 - x);
     double next = df > 0 ? u - f / df : 0.5 * (lo + hi);
