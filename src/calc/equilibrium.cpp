@@ -20,10 +20,10 @@ constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 // double range; above 36 it would round to 1.
 constexpr double kUMin = -700;
 constexpr double kUMax = 36;
-// A start at a grid end (x = 0 or 1 exactly) starts here, x about 1e-13.
-constexpr double kUStart = 30;
+// A start at a grid end (x = 0 or 1 exactly) starts here, x about 2e-9.
+constexpr double kUStart = 20;
 // One Newton step changes a composition's u by at most this much.
-constexpr double kMaxUStep = 5;
+constexpr double kMaxUStep = 10;
 constexpr int kMaxIterations = 100;
 // Newton is given up when kStallIterations steps reduce the squared residuals
 // by less than kStallFactor.
