@@ -64,9 +64,9 @@ TEST_F(EquilibriumTest, RegularSolutionGapEndsSolveTheClosedForm) {
     double t;
     double x1, x2;  // start values, as a grid would give them
   };
-  const std::vector<Case> cases = {{1150, 0.3, 0.7},  {1000, 0.1, 0.9}, {800, 0.0, 1.0},
-                                   {600, 0.02, 0.99}, {400, 0.0, 1.0},  {300, 0.0, 0.5},
-                                   {1150, 0.7, 0.3}};
+  const std::vector<Case> cases = {{1150, 0.3, 0.7},  {1000, 0.1, 0.9},    {800, 0.0, 1.0},
+                                   {600, 0.02, 0.99}, {400, 0.0, 1.0},     {300, 0.0, 0.5},
+                                   {1150, 0.7, 0.3},  {1202.7, 0.45, 0.55}};  // Tc - 0.017 K
   for (const Case& c : cases) {
     const std::string where = "T=" + std::to_string(c.t);
     const long double x = RegularGapEnd(20000, c.t);
