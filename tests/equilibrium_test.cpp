@@ -64,9 +64,9 @@ TEST_F(EquilibriumTest, RegularSolutionGapEndsSolveTheClosedForm) {
     double t;
     double x1, x2;  // start values, as a grid would give them
   };
-  const std::vector<Case> cases = {{1150, 0.3, 0.7},  {1000, 0.1, 0.9}, {800, 0.0, 1.0},
-                                   {600, 0.02, 0.99}, {400, 0.0, 1.0},  {300, 0.0, 0.5},
-                                   {1150, 0.7, 0.3}};
+  const std::vector<Case> cases = {{1150, 0.3, 0.7},  {1000, 0.1, 0.9},    {800, 0.0, 1.0},
+                                   {600, 0.02, 0.99}, {400, 0.0, 1.0},     {300, 0.0, 0.5},
+                                   {1150, 0.7, 0.3},  {1202.7, 0.45, 0.55}};  // Tc - 0.017 K
   for (const Case& c : cases) {
     const std::string where = "T=" + std::to_string(c.t);
     const long double x = RegularGapEnd(20000, c.t);
@@ -380,6 +380,12 @@ TEST_F(EquilibriumBundled, AgCuEutecticIsThePublishedOne) {
       EXPECT_NEAR(g.dg, s.slope, 1e-6);
     }
   }
+  // The ends of the gap come in the order of their start values.
+  const double reversed[3] = {0.95, 0.42, 0.13};
+  const ThreePhaseState r = SolveThreePhase(m, f, l, f, 1048, 1064, reversed);
+  ASSERT_TRUE(r.converged);
+  EXPECT_NEAR(r.x[0], 0.9542, 1e-4);
+  EXPECT_NEAR(r.x[2], 0.1301, 1e-4);
   // Just below the eutectic the liquid's tangent to (Ag) is metastable: (Cu) lies below it.
   const TwoPhaseState below = SolveTwoPhase(m, f, l, 1056, 0.13, 0.41);
   ASSERT_TRUE(below.converged);

@@ -20,10 +20,10 @@ constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 // double range; above 36 it would round to 1.
 constexpr double kUMin = -700;
 constexpr double kUMax = 36;
-// A start at a grid end (x = 0 or 1 exactly) starts here, x about 1e-13.
-constexpr double kUStart = 30;
+// A start at a grid end (x = 0 or 1 exactly) starts here, x about 2e-9.
+constexpr double kUStart = 20;
 // One Newton step changes a composition's u by at most this much.
-constexpr double kMaxUStep = 5;
+constexpr double kMaxUStep = 10;
 constexpr int kMaxIterations = 100;
 // Newton is given up when kStallIterations steps reduce the squared residuals
 // by less than kStallFactor.
@@ -655,12 +655,17 @@ ThreePhaseState SolveThreePhase(PhaseModel& model, std::size_t a, std::size_t b,
                           system.Slope(v)};
     return state;
   };
+  // The two ends of one phase's gap in the order of their start values.
+  const auto ordered = [&](ThreePhaseState s) {
+    if (a == c && (s.x[0] > s.x[2]) != (x[0] > x[2])) std::swap(s.x[0], s.x[2]);
+    return s;
+  };
   const auto distinct = [](const ThreePhaseState& s) {
     return std::fabs(s.x[0] - s.x[1]) > 1e-7 && std::fabs(s.x[1] - s.x[2]) > 1e-7 &&
            std::fabs(s.x[0] - s.x[2]) > 1e-7;
   };
   if (system.Start(x, 0.5 * (y_low + y_high), z) && system.Solve(z)) {
-    const ThreePhaseState state = result(z);
+    const ThreePhaseState state = ordered(result(z));
     if (distinct(state)) return state;
   }
 
@@ -698,7 +703,7 @@ ThreePhaseState SolveThreePhase(PhaseModel& model, std::size_t a, std::size_t b,
                           {polish.X(0, z), polish.X(1, z), polish.X(2, z)},
                           polish.G0(z),
                           polish.Slope(z)};
-    if (distinct(state)) return state;
+    if (distinct(state)) return ordered(state);
   }
   // The root as bisection left it: y within the tolerance, the tangent of a
   // and c there, b where it touches.
@@ -706,7 +711,7 @@ ThreePhaseState SolveThreePhase(PhaseModel& model, std::size_t a, std::size_t b,
   if (!ac.converged) return failed;
   const double x_b = model.IsPointPhase(b) ? model.PointX(b) : xb;
   const ThreePhaseState state{true, *y, {ac.x1, x_b, ac.x2}, ac.g0, ac.slope};
-  return distinct(state) ? state : failed;
+  return distinct(state) ? ordered(state) : failed;
 }
 
 std::optional<double> SolveEqualEnergy(PhaseModel& model, std::size_t a, std::size_t b, double x,
@@ -865,6 +870,12 @@ bool BasinHolds(PhaseModel& model, std::size_t p, double y, double g0, double sl
       return false;
     }
     const double f = g.dg - slope;
+    // Close to the minimum G - line falls by about f^2 / (2 G'') more: once
+    // that is a small part of the tolerance, Newton need not go on.
+    const double d = g.g - (g0 + slope * x);
+    const double fall = g.d2g > 0 ? 0.5 * f * f / g.d2g : kInfinity;
+    const double slack = TangentSlack(g.g);
+    if (fall <= 0.1 * slack && d - fall > -0.5 * slack) return true;
     (f < 0 ? lo : hi) = u;
     const double df = g.d2g * x * (1 - x);
     double next = df > 0 ? u - f / df : 0.5 * (lo + hi);

@@ -33,7 +33,7 @@ struct TwoPhaseState {
 };
 
 // The common tangent of phases a and b at y, started from compositions x1
-// (of a) and x2 (of b); 0 and 1 start at 1e-13 from the end. a == b solves
+// (of a) and x2 (of b); 0 and 1 start at 2e-9 from the end. a == b solves
 // the two ends of a miscibility gap (x1 < x2 required of the result; the
 // trivial x1 = x2 is kept away by deflation). A point phase keeps its
 // composition; two point phases give the line through both. Newton in u

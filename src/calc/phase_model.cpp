@@ -55,7 +55,9 @@ struct PhaseModel::Impl {
     double* x_cell = nullptr;
     double* sid = nullptr;
     bool reads_sid = false;
+    std::string expression;
     bool compiled = false;  // false: the phase does not exist where this piece applies
+    bool tried = false;     // compiled when first chosen
   };
   struct Phase {
     std::string name;
@@ -83,6 +85,7 @@ struct PhaseModel::Impl {
   std::vector<Phase> phases;
 
   void AddPhase(const std::string& name, const Tfuncts& functions, bool point, double x);
+  static void Compile(Piece& piece);
   Piece& PieceAt(Phase& phase, double t);
   void SetConditions(Piece& piece, double y) const;
 };
@@ -101,25 +104,7 @@ void PhaseModel::Impl::AddPhase(const std::string& name, const Tfuncts& function
     piece.tmin = f.Tmin;
     piece.tmax = f.Tmax;
     piece.x = f.X >= 0 ? f.X : x;
-    piece.parser = std::make_unique<TParser>();
-    TParser& parser = *piece.parser;
-    piece.t = &parser.T();
-    piece.p = &parser.AssignVariable("P", 1);
-    piece.y = &parser.Y();
-    piece.x_cell = &parser.X();
-    piece.sid = &parser.AssignVariable("SID", 0.5);
-    parser.AssignVariable("R", kGasConstant);
-    parser.SetRowVariables({"X", "SID"}, {"T", "P", "Y"});
-    // Compiled once by the assembly already; a piece that does not compile
-    // here leaves an empty expression, which the evaluation reports as absent.
-    try {
-      parser.SetExpression(f.Expression);
-      piece.compiled = !parser.ParseFailed() && !parser.Compiled().empty();
-    } catch (const std::exception&) {
-    }
-    for (const Operation& op : parser.Compiled().operations()) {
-      if (op.a == piece.sid || op.b == piece.sid) piece.reads_sid = true;
-    }
+    piece.expression = f.Expression;
     phase.pieces.push_back(std::move(piece));
   }
   if (point) {
@@ -139,6 +124,30 @@ void PhaseModel::Impl::AddPhase(const std::string& name, const Tfuncts& function
   }
   phase.row.assign(phase.grid.size(), kNaN);
   phases.push_back(std::move(phase));
+}
+
+void PhaseModel::Impl::Compile(Piece& piece) {
+  piece.tried = true;
+  piece.parser = std::make_unique<TParser>();
+  TParser& parser = *piece.parser;
+  piece.t = &parser.T();
+  piece.p = &parser.AssignVariable("P", 1);
+  piece.y = &parser.Y();
+  piece.x_cell = &parser.X();
+  piece.sid = &parser.AssignVariable("SID", 0.5);
+  parser.AssignVariable("R", kGasConstant);
+  parser.SetRowVariables({"X", "SID"}, {"T", "P", "Y"});
+  // The assembly has compiled every piece already; one that does not compile
+  // here leaves the phase absent where it applies.
+  try {
+    parser.SetExpression(piece.expression);
+    piece.compiled = !parser.ParseFailed() && !parser.Compiled().empty();
+  } catch (const std::exception&) {
+    piece.compiled = false;
+  }
+  for (const Operation& op : parser.Compiled().operations()) {
+    if (op.a == piece.sid || op.b == piece.sid) piece.reads_sid = true;
+  }
 }
 
 PhaseModel::Impl::Piece& PhaseModel::Impl::PieceAt(Phase& phase, double t) {
@@ -161,7 +170,9 @@ PhaseModel::Impl::Piece& PhaseModel::Impl::PieceAt(Phase& phase, double t) {
   }
   phase.piece_t = t;
   phase.piece = chosen;
-  return phase.pieces[chosen];
+  Piece& piece = phase.pieces[chosen];
+  if (!piece.tried) Compile(piece);
+  return piece;
 }
 
 void PhaseModel::Impl::SetConditions(Piece& piece, double y) const {

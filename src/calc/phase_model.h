@@ -5,7 +5,8 @@
 //
 // A PhaseModel copies the assembled pieces of every phase (solution phases
 // and point phases) from TPhaseFunctions and compiles them into parsers of
-// its own, so that it never disturbs the run's evaluators. Evaluation is
+// its own, so that it never disturbs the run's evaluators; a piece is
+// compiled when it is first used (some 0.2 ms each). Evaluation is
 // stateless: at temperature T the piece used is the last piece (in assembly
 // order) whose range covers T; when none does, the piece whose range lies
 // nearest to T. A solution phase exists only inside its composition window
