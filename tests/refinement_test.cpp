@@ -844,5 +844,33 @@ TEST_F(RefineRunTest, CongruentMaximumOfASolidSolution) {
   }
 }
 
+// A grid whose rows show the lens's top field, lose it and show it again
+// (as rows within rounding of a narrow field can): one melting point.
+TEST_F(RefineRunTest, APointTheGridShowsThreeTimesIsOne) {
+  AddSystemWith(905, 1605, 4, 35);
+  AddPhaseWith("LIQUID", "R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  AddPhaseWith("SOLID", "(1-X)*10*(T-1000)+X*10*(T-1500)+R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  TRun run(dm, dialogs);
+  ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
+  PhaseModel model(run.Phases, run.YItem, run.RunT, run.RunP);
+  RunResults results;
+  results.PhaseMatrix = MatrixOf({{" Y/X", "0", "0.25", "0.5", "0.75", "1"},
+                                  {"1510", "LIQUID", "LIQUID", "LIQUID", "LIQUID", "LIQUID"},
+                                  {"1490", "LIQUID", "LIQUID", "LIQUID", "LIQUID", "SOLID"},
+                                  {"1480", "LIQUID", "LIQUID", "LIQUID", "LIQUID", "LIQUID"},
+                                  {"1470", "LIQUID", "LIQUID", "LIQUID", "LIQUID", "SOLID"}});
+  results.CompositionList = Columns(5);
+  RefinementGrid grid;
+  grid.Results = &results;
+  grid.RowY = {1510, 1490, 1480, 1470};
+  grid.DeltaX = 0.25;
+  const Refinement r = RefineGrid(grid, model);
+  ASSERT_EQ(r.Points.size(), 1u);
+  EXPECT_EQ(r.Points[0].Kind, kMelting);
+  EXPECT_NEAR(r.Points[0].Y, 1500, 1e-6);
+  EXPECT_EQ(r.RefinedCount, 3u);  // two stretches, one point
+  EXPECT_EQ(r.NotRefinedCount, 0u);
+}
+
 }  // namespace
 }  // namespace binodal

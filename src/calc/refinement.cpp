@@ -30,6 +30,9 @@ constexpr double kEqualEnergySlack = kTangentTolerance;
 // this many compositions between its ends.
 constexpr int kSplitSamples = 32;
 constexpr int kSplitBisections = 60;
+// Two refined points of one kind and phases this close (relative in Y,
+// absolute in x) are one.
+constexpr double kSamePoint = 1e-7;
 // A solution phase's start composition keeps this far from 0 and 1.
 constexpr double kStartMargin = 1e-6;
 // Around a melting point where a piece ends, the two phases' G change order
@@ -78,7 +81,29 @@ class Refiner {
 
     std::stable_sort(points_.begin(), points_.end(),
                      [](const RowPoint& a, const RowPoint& b) { return a.Point.Y > b.Point.Y; });
-    for (const RowPoint& p : points_) out_.Points.push_back(p.Point);
+    // A point the grid shows twice (a narrow field that comes and goes from
+    // row to row) is one point.
+    const auto same_point = [](const RefinedPoint& a, const RefinedPoint& b) {
+      if (!a.Refined || !b.Refined || a.Kind != b.Kind || a.Phases.size() != b.Phases.size() ||
+          std::fabs(a.Y - b.Y) > kSamePoint * (1 + std::fabs(a.Y))) {
+        return false;
+      }
+      for (std::size_t k = 0; k < a.Phases.size(); ++k) {
+        if (a.Phases[k].Phase != b.Phases[k].Phase ||
+            std::fabs(a.Phases[k].X - b.Phases[k].X) > kSamePoint) {
+          return false;
+        }
+      }
+      return true;
+    };
+    for (const RowPoint& p : points_) {
+      if (std::any_of(out_.Points.begin(), out_.Points.end(),
+                      [&](const RefinedPoint& q) { return same_point(p.Point, q); })) {
+        --out_.RefinedCount;
+        continue;
+      }
+      out_.Points.push_back(p.Point);
+    }
     const double reach = kLineEndReach * (grid_.Xmax - grid_.Xmin) + 2 * grid_.DeltaX;
     out_.Lines = JoinLines(stretches_, same, points_, reach);
 
