@@ -452,9 +452,10 @@ class RefineRunTest : public testing_support::DatabaseTest {
     s.FieldByName("Ypoints").SetAsInteger(ypoints);
     s.Post();
   }
-  void AddPhaseWith(const std::string& phase, const std::string& expression) {
+  void AddPhaseWith(const std::string& phase, const std::string& expression,
+                    const std::string& x = "") {
     AddPhase(phase);
-    AddPiece(0, 10000, expression);
+    AddPiece(0, 10000, expression, x);
   }
   void UploadExample(const std::string& system) {
     const std::string data = BINODAL_DATA_DIR;
@@ -870,6 +871,45 @@ TEST_F(RefineRunTest, APointTheGridShowsThreeTimesIsOne) {
   EXPECT_NEAR(r.Points[0].Y, 1500, 1e-6);
   EXPECT_EQ(r.RefinedCount, 3u);  // two stretches, one point
   EXPECT_EQ(r.NotRefinedCount, 0u);
+}
+
+// Matrices of any content (names the model does not know, "E" anywhere,
+// point phases anywhere, short header rows) refine without a fault.
+TEST_F(RefineRunTest, AnyMatrixRefinesWithoutAFault) {
+  AddSystemWith(905, 1605, 4, 3);
+  AddPhaseWith("LIQUID", "R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  AddPhaseWith("SOLID", "(1-X)*10*(T-1000)+X*10*(T-1500)+R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  AddPhaseWith("AB", "-1000", "0.5");
+  TRun run(dm, dialogs);
+  ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
+  PhaseModel model(run.Phases, run.YItem, run.RunT, run.RunP);
+  const char* texts[] = {"LIQUID", "SOLID", "E", "E", "AB-(C)", "OTHER", ""};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int trial = 0; trial < 300; ++trial) {
+    const int cols = 1 + static_cast<int>(next(8));
+    const int rows = static_cast<int>(next(6));
+    std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(rows) + 1);
+    cells[0].push_back(" Y/X");
+    for (int c = 0; c < cols; ++c) cells[0].push_back(std::to_string(c * 0.25));
+    RefinementGrid grid;
+    for (int r = 1; r <= rows; ++r) {
+      cells[static_cast<std::size_t>(r)].push_back(std::to_string(1600 - 100 * r));
+      for (int c = 0; c < cols; ++c) cells[static_cast<std::size_t>(r)].push_back(texts[next(7)]);
+      grid.RowY.push_back(1600 - 100 * r + static_cast<double>(next(3)) * 50);
+    }
+    RunResults results;
+    results.PhaseMatrix = MatrixOf(cells);
+    if (next(2) == 0) results.CompositionList = Columns(static_cast<std::size_t>(cols) + 1);
+    grid.Results = &results;
+    grid.DeltaX = 0.25;
+    grid.Xmax = next(2) == 0 ? 1 : 2;
+    const Refinement r = RefineGrid(grid, model);
+    EXPECT_EQ(r.RefinedCount + r.NotRefinedCount >= r.Boundaries.size(), true) << trial;
+  }
 }
 
 }  // namespace
