@@ -13,6 +13,16 @@
 // Every refined tangent is checked (TangentHolds); a result that does not
 // converge or fails the check keeps its grid value and is counted as not
 // refined. The run's own results are read, never changed.
+//
+// The grid can be a row late: a field narrower than a column, or a point
+// phase on an end column, hides a change for a row or more. So a stretch
+// whose two phases are no equilibrium is split around the phase that lies
+// below their tangent (or merged with its neighbour across a segment that is
+// no longer stable), and a special point not found between its two rows is
+// looked for up to four rows farther either way (calc/refinement_steps.h
+// tells how rows are read and compared). Kinds of invariants are named by
+// which phases are liquid (a name starting with "LIQ", or "L"; see
+// InvariantKind); with a Y other than temperature, by the order of Y.
 #pragma once
 
 #include <cstddef>
