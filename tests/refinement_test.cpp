@@ -912,5 +912,28 @@ TEST_F(RefineRunTest, AnyMatrixRefinesWithoutAFault) {
   }
 }
 
+// Two compounds in one grid interval: the run gives a column to the first
+// only, so the second is hidden inside the stretch beside it. The stretch
+// is split around it.
+TEST_F(RefineRunTest, ACompoundWithoutAColumnIsFoundInsideAStretch) {
+  AddSystemWith(500, 600, 10, 2);
+  AddPhaseWith("LIQUID", "R*T*(X*LN(X)+(1-X)*LN(1-X))");
+  AddPhaseWith("AB2", "-4000", "0.33");
+  AddPhaseWith("AB3", "-4000", "0.335");
+  const Refinement r = RunAndRefine();
+  EXPECT_EQ(r.NotRefinedCount, 0u);
+  for (const double y : {600.0, 550.0, 500.0}) {
+    SCOPED_TRACE(y);
+    std::vector<std::string> fields;
+    for (const RefinedBoundary& b : r.Boundaries) {
+      if (b.Y != y) continue;
+      fields.push_back(b.Field());
+      EXPECT_TRUE(b.Refined);
+    }
+    EXPECT_EQ(fields, (std::vector<std::string>{"LIQUID + AB2-(C)", "AB2-(C) + AB3-(C)",
+                                                "AB3-(C) + LIQUID"}));
+  }
+}
+
 }  // namespace
 }  // namespace binodal
